@@ -1,0 +1,122 @@
+#include "catalogue/KyDateTime.h"
+
+#include <chrono>
+#include <climits>
+
+namespace vexa {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kUnixEpochDays = 25569; // 1970-01-01 counted from 1899-12-30
+constexpr std::int64_t kFileTimeToUnixSeconds = 11644473600; // 1601-01-01 to 1970-01-01
+
+// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t DaysFromCivil(std::int64_t aYear, unsigned aMonth, unsigned aDay)
+{
+    aYear -= aMonth <= 2;
+    const std::int64_t era = (aYear >= 0 ? aYear : aYear - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(aYear - era * 400);
+    const unsigned dayOfYear = (153 * (aMonth + (aMonth > 2 ? -3 : 9)) + 2) / 5 + aDay - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+bool IsLeapYear(unsigned aYear) { return aYear % 4 == 0 && (aYear % 100 != 0 || aYear % 400 == 0); }
+
+bool LocalOffset(std::int64_t aSeconds, long& aOffset)
+{
+    const auto seconds = static_cast<std::time_t>(aSeconds);
+    std::tm local {};
+    if (localtime_r(&seconds, &local) == nullptr)
+        return false;
+    aOffset = local.tm_gmtoff;
+    return true;
+}
+
+// The offset of local time from UTC at aSeconds. A scan converts millions of times, so offsets are cached per
+// quarter hour (time zones change offsets on quarter hours at the finest); a quarter whose two ends differ
+// is never cached.
+bool CachedLocalOffset(std::int64_t aSeconds, long& aOffset)
+{
+    constexpr std::int64_t kQuarter = 900;
+    struct TSlot {
+        std::int64_t Quarter = INT64_MIN;
+        long Offset = 0;
+    };
+    thread_local TSlot cache[1024];
+    const std::int64_t quarter = aSeconds >= 0 ? aSeconds / kQuarter : (aSeconds - kQuarter + 1) / kQuarter;
+    TSlot& slot = cache[static_cast<std::uint64_t>(quarter) % 1024];
+    if (slot.Quarter == quarter) {
+        aOffset = slot.Offset;
+        return true;
+    }
+    long first = 0;
+    long last = 0;
+    if (!LocalOffset(quarter * kQuarter, first) || !LocalOffset(quarter * kQuarter + kQuarter - 1, last))
+        return LocalOffset(aSeconds, aOffset);
+    if (first != last)
+        return LocalOffset(aSeconds, aOffset);
+    slot = {quarter, first};
+    aOffset = first;
+    return true;
+}
+
+} // namespace
+
+TDateTime InternalEncodeDateTime(std::uint16_t aYear,
+                                 std::uint16_t aMonth,
+                                 std::uint16_t aDay,
+                                 std::uint16_t aHour,
+                                 std::uint16_t aMinute,
+                                 std::uint16_t aSecond,
+                                 std::uint16_t aMillisecond)
+{
+    static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (aYear < 1 || aYear > 9999 || aMonth < 1 || aMonth > 12)
+        return 0;
+    const unsigned monthDays = kMonthDays[aMonth - 1] + (aMonth == 2 && IsLeapYear(aYear) ? 1 : 0);
+    if (aDay < 1 || aDay > monthDays)
+        return 0;
+    const double date = static_cast<double>(DaysFromCivil(aYear, aMonth, aDay) + kUnixEpochDays);
+    if (aHour >= 24 || aMinute >= 60 || aSecond >= 60 || aMillisecond >= 1000)
+        return date;
+    const double time = (aHour * 3600000.0 + aMinute * 60000.0 + aSecond * 1000.0 + aMillisecond) / 86400000.0;
+    return date >= 0 ? date + time : date - time;
+}
+
+TDateTime UnixTimeToDateTime(std::int64_t aSeconds, std::uint32_t aNanoseconds)
+{
+    constexpr std::int64_t kLimit = 400'000'000'000; // about 12,000 years either way; beyond it nothing is a date
+    long offset = 0;
+    if (aSeconds > kLimit || aSeconds < -kLimit || !CachedLocalOffset(aSeconds, offset))
+        return 0;
+    const std::int64_t localMilliseconds = (aSeconds + offset) * 1000 + aNanoseconds / 1'000'000;
+    constexpr std::int64_t kMillisecondsPerDay = kSecondsPerDay * 1000;
+    std::int64_t dayNumber = localMilliseconds / kMillisecondsPerDay;
+    if (localMilliseconds % kMillisecondsPerDay < 0)
+        --dayNumber;
+    const double fraction = static_cast<double>(localMilliseconds - dayNumber * kMillisecondsPerDay) / kMillisecondsPerDay;
+    // Before 1899-12-30 the time of day counts away from zero, as the date type defines it.
+    const auto date = static_cast<double>(dayNumber + kUnixEpochDays);
+    return date >= 0 ? date + fraction : date - fraction;
+}
+
+TDateTime InternalFileTimeToDateTime(std::int64_t aTime)
+{
+    if (aTime < 0)
+        return 0;
+    const std::int64_t seconds = aTime / 10'000'000 - kFileTimeToUnixSeconds;
+    const auto nanoseconds = static_cast<std::uint32_t>((aTime % 10'000'000) * 100);
+    return UnixTimeToDateTime(seconds, nanoseconds);
+}
+
+TDateTime NowDateTime()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds);
+    return UnixTimeToDateTime(seconds.count(), static_cast<std::uint32_t>(nanoseconds.count()));
+}
+
+} // namespace vexa

@@ -1,0 +1,214 @@
+#include "catalogue/KyFile.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "catalogue/KyFileList.h"
+#include "support/KestrinUtil.h"
+
+namespace vexa {
+
+namespace {
+
+constexpr char16_t kDelimiter = u'/';
+
+char16_t LowerAscii(char16_t aUnit) noexcept { return aUnit >= u'A' && aUnit <= u'Z' ? aUnit + 32 : aUnit; }
+
+// aPiece with one trailing delimiter unless it already ends in one.
+void AppendWithDelimiter(std::u16string& aOut, std::u16string_view aPiece)
+{
+    aOut.append(aPiece);
+    if (aPiece.empty() || aPiece.back() != kDelimiter)
+        aOut.push_back(kDelimiter);
+}
+
+std::size_t ExtensionStart(std::u16string_view aName) noexcept
+{
+    const std::size_t dot = aName.find_last_of(u".");
+    if (dot == std::u16string_view::npos)
+        return aName.size();
+    const std::size_t delimiter = aName.find_last_of(kDelimiter);
+    if (delimiter != std::u16string_view::npos && delimiter > dot)
+        return aName.size();
+    return dot;
+}
+
+} // namespace
+
+std::u16string_view LastPathComponent(std::u16string_view aPath) noexcept
+{
+    const std::size_t delimiter = aPath.find_last_of(kDelimiter);
+    return delimiter == std::u16string_view::npos ? aPath : aPath.substr(delimiter + 1);
+}
+
+std::u16string ExtensionOf(std::u16string_view aName)
+{
+    std::u16string ext(aName.substr(ExtensionStart(aName)));
+    std::transform(ext.begin(), ext.end(), ext.begin(), LowerAscii);
+    return ext;
+}
+
+TKyFile::TKyFile() = default;
+TKyFile::~TKyFile() = default;
+
+void TKyFile::SetParent(TKyFile* aValue)
+{
+    fParent = aValue;
+    if (!aValue)
+        return;
+    if (!aValue->fChildFiles)
+        aValue->fChildFiles = std::make_unique<TKyFileList>();
+    aValue->fChildFiles->AddFile(this);
+}
+
+std::u16string_view TKyFile::Ext() const noexcept
+{
+    if (fExtIsNameTail)
+        return {fText.get() + fNameLength - fExtLength, fExtLength};
+    return {fText.get() + fNameLength + fKeyLength, fExtLength};
+}
+
+void TKyFile::StoreTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt)
+{
+    // The extension usually is the name's own tail (already lower case); then it takes no room of its own.
+    const bool extIsNameTail = aExt.size() <= aName.size() && aName.ends_with(aExt);
+    const std::size_t total = aName.size() + aKey.size() + (extIsNameTail ? 0 : aExt.size());
+    auto text = std::make_unique_for_overwrite<char16_t[]>(std::max<std::size_t>(total, 1));
+    char16_t* out = std::copy(aName.begin(), aName.end(), text.get());
+    out = std::copy(aKey.begin(), aKey.end(), out);
+    if (!extIsNameTail)
+        std::copy(aExt.begin(), aExt.end(), out);
+    fText = std::move(text);
+    fNameLength = static_cast<std::uint32_t>(aName.size());
+    fKeyLength = static_cast<std::uint32_t>(aKey.size());
+    fExtLength = static_cast<std::uint32_t>(aExt.size());
+    fExtIsNameTail = extIsNameTail;
+}
+
+TKyFileData TKyFile::Data() const
+{
+    return {fSize, fCreationTime, fLastWriteTime, fAttr, std::u16string(DataName())};
+}
+
+void TKyFile::SetData(const TKyFileData& aData)
+{
+    fSize = aData.Size;
+    fCreationTime = aData.CreationTime;
+    fLastWriteTime = aData.LastWriteTime;
+    fAttr = aData.Attr;
+    const std::u16string ext = IsFolder() ? std::u16string() : ExtensionOf(aData.Name);
+    StoreTexts(aData.Name, {}, ext);
+}
+
+void TKyFile::SetDataName(std::u16string_view aName)
+{
+    const std::u16string key(Name());
+    const std::u16string ext = IsFolder() ? std::u16string() : ExtensionOf(aName);
+    StoreTexts(aName, key, ext);
+}
+
+void TKyFile::SetName(std::u16string_view aKey)
+{
+    const std::u16string name(DataName());
+    const std::u16string ext(Ext());
+    StoreTexts(name, aKey, ext);
+}
+
+void TKyFile::SetExt()
+{
+    const std::u16string name(DataName());
+    const std::u16string key(Name());
+    StoreTexts(name, key, IsFolder() ? std::u16string() : ExtensionOf(name));
+}
+
+void TKyFile::SetNameAndExt(std::u16string_view aKey)
+{
+    const std::u16string name(DataName());
+    const std::u16string key(aKey); // aKey may point into the buffer being replaced
+    StoreTexts(name, key, IsFolder() ? std::u16string() : ExtensionOf(name));
+}
+
+void TKyFile::SetVisibleState(TKyFileVisibleState aValue)
+{
+    // Iterative: folder chains can be thousands deep.
+    if (fChildFiles) {
+        std::vector<TKyFile*> pending(fChildFiles->Items().begin(), fChildFiles->Items().end());
+        while (!pending.empty()) {
+            TKyFile* file = pending.back();
+            pending.pop_back();
+            if (file->fVisibleState != TKyFileVisibleState::vsHide)
+                file->fVisibleState = TKyFileVisibleState::vsError;
+            if (file->fChildFiles)
+                pending.insert(pending.end(), file->fChildFiles->Items().begin(), file->fChildFiles->Items().end());
+        }
+    }
+    if (fVisibleState == TKyFileVisibleState::vsHide && aValue == TKyFileVisibleState::vsError)
+        return;
+    fVisibleState = aValue;
+}
+
+std::u16string TKyFile::Path() const
+{
+    std::vector<const TKyFile*> chain;
+    std::size_t length = 0;
+    for (const TKyFile* file = this; file; file = file->fParent) {
+        chain.push_back(file);
+        length += file->fNameLength + 1;
+    }
+    std::u16string path;
+    path.reserve(length);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        AppendWithDelimiter(path, (*it)->DataName());
+    if (path.size() > 1)
+        path.pop_back();
+    return path;
+}
+
+std::u16string TKyFile::RevPath() const
+{
+    if (!fParent) {
+        if (!IsFolder())
+            return std::u16string(LastPathComponent(DataName()));
+        std::u16string revPath;
+        AppendWithDelimiter(revPath, DataName());
+        return revPath;
+    }
+    std::u16string revPath;
+    if (IsFolder())
+        AppendWithDelimiter(revPath, DataName());
+    const TKyFile* ancestor = fParent;
+    for (; ancestor->fParent; ancestor = ancestor->fParent)
+        AppendWithDelimiter(revPath, ancestor->DataName());
+    revPath.append(LastPathComponent(ancestor->DataName()));
+    return revPath;
+}
+
+std::u16string TKyFile::Folder() const
+{
+    if (!fParent)
+        return std::u16string(LastPathComponent(Name()));
+    if (!fParent->fParent)
+        return std::u16string(LastPathComponent(fParent->DataName()));
+    return std::u16string(fParent->DataName());
+}
+
+void TKyFile::SaveToStream(TKyWriteStream& aStream) const
+{
+    SetTextStream(aStream, DataName());
+    aStream.WriteU32(fAttr);
+    aStream.WriteI64(fSize);
+    aStream.WriteDouble(fCreationTime);
+    aStream.WriteDouble(fLastWriteTime);
+}
+
+bool TKyFile::LoadFromStream(TKyReadStream& aStream)
+{
+    TKyFileData data;
+    if (!GetTextStream(aStream, data.Name) || !aStream.ReadU32(data.Attr) || !aStream.ReadI64(data.Size)
+        || !aStream.ReadDouble(data.CreationTime) || !aStream.ReadDouble(data.LastWriteTime))
+        return false;
+    SetData(data);
+    return true;
+}
+
+} // namespace vexa

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "catalogue/KyFileTypes.h"
+#include "support/KyStream.h"
+
+namespace vexa {
+
+class TKyFileList;
+
+// One file or folder of the catalogue. The catalogue owns every entry; all other lists are views.
+// Kept small: a catalogue holds millions of them, so the three texts share one buffer and the path texts
+// are computed on demand.
+class TKyFile final {
+public:
+    TKyFile();
+    ~TKyFile();
+    TKyFile(const TKyFile&) = delete;
+    TKyFile& operator=(const TKyFile&) = delete;
+
+    bool IsFolder() const noexcept { return (fAttr & kAttrDirectory) != 0; }
+
+    TKyFile* Parent() const noexcept { return fParent; }
+    void SetParent(TKyFile* aValue); // also appends to aValue's child list; never removes from a former parent
+    TKyFileList* ChildFiles() const noexcept { return fChildFiles.get(); }
+
+    std::int32_t SubFileCount() const noexcept { return fSubFileCount; }
+    void SetSubFileCount(std::int32_t aValue) noexcept { fSubFileCount = aValue; }
+
+    // The search key (for a root: the display name of its search folder).
+    std::u16string_view Name() const noexcept { return {fText.get() + NameLength(), fKeyLength}; }
+    // The lower-case extension with its dot; empty for folders and names without a dot.
+    std::u16string_view Ext() const noexcept;
+    // The name the file system reports (for a root: its full path).
+    std::u16string_view DataName() const noexcept { return {fText.get(), fNameLength}; }
+
+    TKyFileData Data() const;
+    void SetData(const TKyFileData& aData); // the key is emptied and the extension taken from the new name
+    std::int64_t Size() const noexcept { return fSize; }
+    void SetSize(std::int64_t aValue) noexcept { fSize = aValue; }
+    TDateTime CreationTime() const noexcept { return fCreationTime; }
+    TDateTime LastWriteTime() const noexcept { return fLastWriteTime; }
+    std::uint32_t Attr() const noexcept { return fAttr; }
+    void SetAttr(std::uint32_t aValue) noexcept { fAttr = aValue; }
+
+    void SetDataName(std::u16string_view aName); // keeps the key; the extension follows the new name
+    void SetName(std::u16string_view aKey); // the search key or display name
+    void SetExt(); // the extension from the reported name and the folder bit
+    void SetNameAndExt(std::u16string_view aKey); // both at once, with one allocation
+
+    std::int32_t ExtNameIndex() const noexcept { return fExtNameIndex; }
+    void SetExtNameIndex(std::int32_t aValue) noexcept { fExtNameIndex = aValue; }
+    bool Check() const noexcept { return fCheck; }
+    void SetCheck(bool aValue) noexcept { fCheck = aValue; }
+    std::int32_t SmallImageIndex() const noexcept { return fSmallImageIndex; }
+    void SetSmallImageIndex(std::int32_t aValue) noexcept { fSmallImageIndex = aValue; }
+    std::int32_t LargeImageIndex() const noexcept { return fLargeImageIndex; }
+    void SetLargeImageIndex(std::int32_t aValue) noexcept { fLargeImageIndex = aValue; }
+    TImageState SmallImageState() const noexcept { return fSmallImageState; }
+    void SetSmallImageState(TImageState aValue) noexcept { fSmallImageState = aValue; }
+    TImageState LargeImageState() const noexcept { return fLargeImageState; }
+    void SetLargeImageState(TImageState aValue) noexcept { fLargeImageState = aValue; }
+    std::int32_t ListIndex() const noexcept { return fListIndex; }
+    void SetListIndex(std::int32_t aValue) noexcept { fListIndex = aValue; }
+
+    TKyFileVisibleState VisibleState() const noexcept { return fVisibleState; }
+    // Every entry below becomes vsError first; then this one takes aValue, except that vsHide never turns vsError.
+    void SetVisibleState(TKyFileVisibleState aValue);
+
+    // The full path: the root's path, then each name down to this one, joined by '/'. No trailing '/',
+    // except that the root '/' stays '/'.
+    std::u16string Path() const;
+    // The folder chain from the inside out, for sorting: see the folder column and the path columns.
+    std::u16string RevPath() const;
+    // The text of the folder column.
+    std::u16string Folder() const;
+
+    // The first five fields of a catalogue-file record.
+    void SaveToStream(TKyWriteStream& aStream) const;
+    [[nodiscard]] bool LoadFromStream(TKyReadStream& aStream);
+
+private:
+    std::uint32_t NameLength() const noexcept { return fNameLength; }
+    void StoreTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt);
+
+    TKyFile* fParent = nullptr; // not owned; none for a search-folder root
+    std::unique_ptr<TKyFileList> fChildFiles; // created with the first child; the list owns no entry
+    std::unique_ptr<char16_t[]> fText; // reported name, then key, then the extension unless it is the name's tail
+    std::int64_t fSize = 0;
+    TDateTime fCreationTime = 0;
+    TDateTime fLastWriteTime = 0;
+    std::uint32_t fAttr = 0;
+    std::int32_t fSubFileCount = 1;
+    std::int32_t fSmallImageIndex = -1; // -1: none yet
+    std::int32_t fLargeImageIndex = -1; // -1: none yet
+    std::int32_t fExtNameIndex = -1; // -1: not looked up yet
+    std::int32_t fListIndex = 0; // serial number while the catalogue file is written or read
+    std::uint32_t fNameLength = 0; // in UTF-16 units
+    std::uint32_t fKeyLength = 0;
+    std::uint32_t fExtLength = 0;
+    bool fExtIsNameTail = true; // the extension is the last fExtLength units of the reported name
+    bool fCheck = false;
+    TImageState fSmallImageState = TImageState::isNoCheck;
+    TImageState fLargeImageState = TImageState::isNoCheck;
+    TKyFileVisibleState fVisibleState = TKyFileVisibleState::vsNormal;
+};
+
+// The last path component of aPath: the text after its last '/' (empty for "/" and paths ending in '/').
+std::u16string_view LastPathComponent(std::u16string_view aPath) noexcept;
+// The lower-case extension of a file name: from its last '.' on, ASCII letters lowered; empty without a dot.
+std::u16string ExtensionOf(std::u16string_view aName);
+
+} // namespace vexa

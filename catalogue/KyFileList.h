@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/KyFile.h"
+#include "support/KyStream.h"
+
+namespace vexa {
+
+// An ordered list of entries it does not own: the result list, child lists, the by-name copy.
+class TKyFileList {
+public:
+    TKyFileList() = default;
+    virtual ~TKyFileList() = default;
+    TKyFileList(const TKyFileList&) = delete;
+    TKyFileList& operator=(const TKyFileList&) = delete;
+
+    int Count() const noexcept { return static_cast<int>(fItems.size()); }
+    TKyFile* GetFile(int aIndex) const { return fItems.at(static_cast<std::size_t>(aIndex)); }
+    void SetFile(int aIndex, TKyFile* aValue) { fItems.at(static_cast<std::size_t>(aIndex)) = aValue; }
+    const std::vector<TKyFile*>& Items() const noexcept { return fItems; }
+
+    void AddFile(TKyFile* aFile);
+    // The same entries in the same order, with the other list's sort type and direction.
+    void Assign(const TKyFileList& aFileList);
+    // Empties the list; the catalogue's override also frees the entries.
+    virtual void ClearFile();
+    int FindFile(const TKyFile* aFile) const; // -1: not in the list
+    // The first entry whose Path is exactly aPath; none for an empty path.
+    virtual TKyFile* GetFileFromPath(std::u16string_view aPath) const;
+    bool HasSubItem(const TKyFile* aFile, bool aFolderOnly) const;
+    // aBaseFile is a proper ancestor of aFile.
+    static bool IsLowerFile(const TKyFile* aFile, const TKyFile* aBaseFile) noexcept;
+    void InvertItems();
+    void ResetLargeIcon();
+    void SetFileIndex(); // serial numbers for the catalogue file: index plus StartIndex
+    void Sort(TKySortType aSortType, bool aBeginSmall);
+    void Reserve(std::size_t aCount) { fItems.reserve(aCount); }
+
+    // One block of the catalogue file; the parent serials are taken from the parents' ListIndex.
+    void SaveToStream(TKyWriteStream& aStream);
+
+    std::int32_t StartIndex() const noexcept { return fStartIndex; }
+    void SetStartIndex(std::int32_t aValue) noexcept { fStartIndex = aValue; }
+    TKySortType SortType() const noexcept { return fSortType; }
+    bool SortBeginSmall() const noexcept { return fSortBeginSmall; }
+    // Records an order the caller produced itself, without sorting.
+    void SetSortState(TKySortType aSortType, bool aBeginSmall) noexcept
+    {
+        fSortType = aSortType;
+        fSortBeginSmall = aBeginSmall;
+    }
+
+    std::function<void(TKyFileList&)> OnAdd; // raised after every AddFile
+
+protected:
+    std::vector<TKyFile*> fItems; // not owned
+
+private:
+    std::int32_t fStartIndex = 0;
+    TKySortType fSortType = TKySortType::stNone;
+    bool fSortBeginSmall = false;
+};
+
+} // namespace vexa

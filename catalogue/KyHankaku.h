@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vexa {
+
+// Full-width forms folded to half-width: full-width ASCII, the ideographic space, katakana with the Japanese
+// punctuation and sound marks (a voiced letter becomes two units, so the text can grow) and the full-width
+// signs. Hiragana, kanji and case are left alone. Texts of any length are folded whole.
+std::u16string Hankaku(std::u16string_view aStr);
+// True when Hankaku would change aStr.
+bool HasFullWidth(std::u16string_view aStr) noexcept;
+
+} // namespace vexa

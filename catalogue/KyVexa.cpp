@@ -1,0 +1,258 @@
+#include "catalogue/KyVexa.h"
+
+#include <chrono>
+
+#include "catalogue/KyCatalogueTexts.h"
+#include "support/KyFileIO.h"
+#include "support/KyUnicode.h"
+
+namespace vexa {
+
+namespace {
+
+std::uint32_t TickCount()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::u16string FileMessage(const std::string& aPath, const char16_t* aMiddle, std::u16string_view aReason)
+{
+    std::u16string message = texts::kCatalogueFilePrefix;
+    message += DecodeFileName(aPath);
+    message += aMiddle;
+    message += aReason;
+    return message;
+}
+
+} // namespace
+
+std::u16string CatalogueFileError(const std::string& aPath, std::u16string_view aReason)
+{
+    return FileMessage(aPath, texts::kCannotLoad, aReason);
+}
+
+TVexaThread::TVexaThread(TVexa& aVexa, TVexaBase& aVexaBase)
+    : fVexa(aVexa)
+    , fVexaBase(aVexaBase)
+{
+}
+
+TVexaThread::~TVexaThread() { Join(); }
+
+void TVexaThread::Start()
+{
+    fThread = std::jthread([this] { Execute(); });
+}
+
+void TVexaThread::Join()
+{
+    if (fThread.joinable())
+        fThread.join();
+}
+
+void TVexaThread::Execute()
+{
+    fVexaBase.OnAdd = [this](TKyFileList&) { VexaBaseOnAdd(); };
+    fVexaBase.GetFileList();
+    fVexaBase.OnAdd = nullptr;
+    TVexa* vexa = &fVexa;
+    fVexa.fDispatcher.Post(fVexa.fReceiver, [vexa] { vexa->ThreadOnTerminate(); });
+}
+
+void TVexaThread::VexaBaseOnAdd()
+{
+    // One clock read per entry; the main thread hears of the scan at most every 100 ms.
+    const std::uint32_t now = TickCount();
+    if (!fFirstEvent && now - fLastEvent <= 100)
+        return;
+    fFirstEvent = false;
+    TVexa* vexa = &fVexa;
+    // The worker waits while the main thread reads the catalogue under construction.
+    fVexa.fDispatcher.Send(fVexa.fReceiver, [vexa] {
+        if (vexa->OnThreadProcess)
+            vexa->OnThreadProcess(*vexa);
+    });
+    fLastEvent = now;
+}
+
+TVexaStreamLoader::TVexaStreamLoader(TVexa& aVexa,
+                                     std::string aPath,
+                                     std::function<void(const TKyLoadResult&)> aOnComplete)
+    : fVexa(aVexa)
+    , fPath(std::move(aPath))
+    , fOnComplete(std::move(aOnComplete))
+{
+    fResult.Path = fPath;
+}
+
+TVexaStreamLoader::~TVexaStreamLoader()
+{
+    if (fThread.joinable())
+        fThread.join();
+}
+
+void TVexaStreamLoader::Start()
+{
+    fThread = std::jthread([this] { Execute(); });
+}
+
+void TVexaStreamLoader::Execute()
+{
+    std::vector<std::uint8_t> data;
+    int error = 0;
+    if (!ReadWholeFile(fPath, data, error)) {
+        fResult.Error = CatalogueFileError(fPath, ErrnoText(error));
+    } else {
+        fBase = fVexa.NewBase();
+        TKyReadStream stream(data);
+        std::u16string reason;
+        fResult.Status = fBase->LoadFromStream(stream, reason);
+        if (fResult.Status == TKyLoadStatus::Damaged) {
+            fBase.reset();
+            fResult.Error = CatalogueFileError(fPath, reason);
+        }
+    }
+    TVexa* vexa = &fVexa;
+    fVexa.fDispatcher.Post(fVexa.fReceiver, [vexa] { vexa->LoaderOnTerminate(); });
+}
+
+void TVexaStreamLoader::Complete()
+{
+    if (fBase) {
+        fVexa.Install(std::move(fBase));
+        fResult.Installed = true;
+        if (fResult.Status == TKyLoadStatus::OldVersion && fVexa.OnMessage)
+            fVexa.OnMessage(texts::kOldVersionFile);
+    }
+    if (fOnComplete)
+        fOnComplete(fResult);
+}
+
+TVexa::TVexa(TKyFileSystem& aFileSystem, TKyMainThreadDispatcher& aDispatcher)
+    : fFileSystem(aFileSystem)
+    , fDispatcher(aDispatcher)
+    , fReceiver(aDispatcher.Register())
+    , fBase(NewBase())
+{
+}
+
+TVexa::~TVexa()
+{
+    if (fBaseThread)
+        fBaseThread->SetEscape(true);
+    // Release a worker waiting in a progress event and drop completions not yet run; then wait for the workers.
+    fDispatcher.Withdraw(fReceiver);
+    fThread.reset();
+    fLoader.reset();
+}
+
+void TVexa::GetFileList()
+{
+    if (fThread)
+        return;
+    fBaseThread = NewBase();
+    fBaseThread->AssignConditions(*fBase);
+    fThread = std::make_unique<TVexaThread>(*this, *fBaseThread);
+    fThread->Start();
+}
+
+void TVexa::Stop()
+{
+    if (fThread && fBaseThread)
+        fBaseThread->SetEscape(true);
+}
+
+void TVexa::ThreadOnTerminate()
+{
+    fThread->Join();
+    fThread.reset();
+    if (fBaseThread->Escape()) {
+        fBaseThread.reset();
+        return;
+    }
+    Install(std::move(fBaseThread));
+    fChanged = true;
+    if (OnGetFileListComplete)
+        OnGetFileListComplete(*this);
+}
+
+void TVexa::Install(std::unique_ptr<TVexaBase> aBase)
+{
+    fBase = std::move(aBase);
+    fChanged = false;
+}
+
+void TVexa::LoaderOnTerminate()
+{
+    std::unique_ptr<TVexaStreamLoader> loader = std::move(fLoader); // lets the completion start another load
+    loader->Complete();
+}
+
+bool TVexa::StartLoadFromFile(const std::string& aPath, std::function<void(const TKyLoadResult&)> aOnComplete)
+{
+    if (fLoader)
+        return false;
+    fLoader = std::make_unique<TVexaStreamLoader>(*this, aPath, std::move(aOnComplete));
+    fLoader->Start();
+    return true;
+}
+
+bool TVexa::ChangeName(TKyFile* aFile, std::u16string& aNewName)
+{
+    if (!fBase->ChangeName(aFile, aNewName))
+        return false;
+    fChanged = true;
+    return true;
+}
+
+TKyLoadStatus TVexa::LoadFromStream(TKyReadStream& aStream, std::u16string& aError)
+{
+    std::unique_ptr<TVexaBase> base = NewBase();
+    const TKyLoadStatus status = base->LoadFromStream(aStream, aError);
+    if (status == TKyLoadStatus::Damaged)
+        return status;
+    Install(std::move(base));
+    if (status == TKyLoadStatus::OldVersion && OnMessage)
+        OnMessage(texts::kOldVersionFile);
+    return status;
+}
+
+bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
+{
+    std::vector<std::uint8_t> data;
+    int error = 0;
+    if (!ReadWholeFile(aPath, data, error)) {
+        aError = CatalogueFileError(aPath, ErrnoText(error));
+        return false;
+    }
+    TKyReadStream stream(data);
+    std::u16string reason;
+    if (LoadFromStream(stream, reason) == TKyLoadStatus::Damaged) {
+        aError = CatalogueFileError(aPath, reason);
+        return false;
+    }
+    return true;
+}
+
+void TVexa::SaveToStream(TKyWriteStream& aStream)
+{
+    fChanged = false;
+    fBase->SaveToStream(aStream);
+}
+
+bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
+{
+    const bool wasChanged = fChanged;
+    TKyWriteStream stream;
+    SaveToStream(stream);
+    int error = 0;
+    if (!WriteFileAtomically(aPath, stream.Bytes(), error)) {
+        fChanged = wasChanged; // nothing was saved, so the changes are still unsaved
+        aError = FileMessage(aPath, texts::kCannotSave, ErrnoText(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace vexa

@@ -1,0 +1,298 @@
+#include "catalogue/KyVexaBase.h"
+
+#include <algorithm>
+
+#include "catalogue/KyHankaku.h"
+#include "support/KyUnicode.h"
+
+namespace vexa {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 4096; // entries per allocation
+
+// One folder being listed by the scan.
+struct TScanFrame {
+    TKyFile* Folder;
+    std::vector<TKyDirEntry> Entries;
+    std::size_t Next; // the entry to record next
+    std::size_t PathLength; // the folder's path is the first PathLength bytes of the scan's path buffer
+    std::uint64_t Device;
+    std::uint64_t Inode;
+};
+
+void SetBySr(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr)
+{
+    aFile->SetParent(aParent);
+    aFile->SetData({aSr.Size, aSr.CreationTime, aSr.LastWriteTime, aSr.Attr, DecodeFileName(aSr.Name)});
+}
+
+void AppendPath(std::string& aPath, std::string_view aName)
+{
+    if (aPath.empty() || aPath.back() != '/')
+        aPath.push_back('/');
+    aPath.append(aName);
+}
+
+bool IsUsableName(std::u16string_view aName)
+{
+    return !aName.empty() && aName != u"." && aName != u".." && aName.find(u'/') == std::u16string_view::npos
+           && aName.find(u'\0') == std::u16string_view::npos;
+}
+
+} // namespace
+
+TVexaBase::TVexaBase(TKyFileSystem& aFileSystem)
+    : fFileSystem(aFileSystem)
+    , fLastUpdate(NowDateTime())
+{
+}
+
+TVexaBase::~TVexaBase()
+{
+    fSortedByNameFiles.ClearFile();
+    fRootFiles.ClearFile();
+    FreeEntries();
+}
+
+void TVexaBase::AssignConditions(const TVexaBase& aOther)
+{
+    IgnoreBigSmall = aOther.IgnoreBigSmall;
+    IgnoreZenHan = aOther.IgnoreZenHan;
+    FileLimitation = aOther.FileLimitation;
+    FileLimitationCount = aOther.FileLimitationCount;
+    IncludeExtension = aOther.IncludeExtension;
+    fRootDirs.Assign(aOther.fRootDirs);
+}
+
+TKyFile* TVexaBase::NewFile()
+{
+    if (fBlocks.empty() || fUsedInLastBlock == kBlockSize) {
+        fBlocks.push_back(std::make_unique<TKyFile[]>(kBlockSize));
+        fUsedInLastBlock = 0;
+    }
+    return &fBlocks.back()[fUsedInLastBlock++];
+}
+
+TKyFile* TVexaBase::NewRootFile()
+{
+    fRootStore.push_back(std::make_unique<TKyFile>());
+    return fRootStore.back().get();
+}
+
+void TVexaBase::FreeEntries()
+{
+    fBlocks.clear();
+    fUsedInLastBlock = 0;
+}
+
+void TVexaBase::ClearFile()
+{
+    fSortedByNameFiles.ClearFile();
+    TKyFileList::ClearFile();
+    SetSortState(TKySortType::stNone, false);
+    FreeEntries();
+    // Child lists of the roots point into the freed entries.
+    for (TKyFile* root : fRootFiles.Items()) {
+        if (root->ChildFiles())
+            root->ChildFiles()->ClearFile();
+    }
+}
+
+bool TVexaBase::SetByPath(TKyFile* aFile, std::u16string_view aPath, TKyDirEntry& aFound)
+{
+    const bool found = fFileSystem.Lookup(EncodeFileName(aPath), aFound);
+    if (found)
+        SetBySr(aFile, nullptr, aFound);
+    else
+        aFile->SetAttr(0);
+    aFile->SetDataName(aPath);
+    return found;
+}
+
+void TVexaBase::GetFileList()
+{
+    SetEscape(false);
+    ClearFile();
+    fRootFiles.ClearFile();
+    fRootStore.clear();
+
+    std::vector<TScanFrame> frames;
+    std::string path;
+    for (int i = 0; i < fRootDirs.Count(); ++i) {
+        const TKyKeyValueItem& folder = fRootDirs.KeyValueItem(i);
+        if (!folder.Visible)
+            continue;
+        TKyFile* root = NewRootFile();
+        TKyDirEntry rootEntry;
+        const bool found = SetByPath(root, folder.Value, rootEntry);
+        root->SetName(folder.Key);
+        fRootFiles.AddFile(root);
+
+        path = EncodeFileName(root->Path());
+        TScanFrame top {root, {}, 0, path.size(), rootEntry.Device, rootEntry.Inode};
+        if (!found || !root->IsFolder() || !fFileSystem.List(path, top.Entries))
+            continue;
+        frames.push_back(std::move(top)); // the roots' own level has no limit
+        // Depth first without recursion: a folder's entry comes before its contents, its whole subtree before
+        // its next sibling.
+        while (!frames.empty() && !Escape()) {
+            const std::size_t current = frames.size() - 1;
+            if (frames[current].Next == frames[current].Entries.size()) {
+                frames.pop_back();
+                continue;
+            }
+            const TKyDirEntry& entry = frames[current].Entries[frames[current].Next++];
+            TKyFile* file = NewFile();
+            SetBySr(file, frames[current].Folder, entry);
+            AddFile(file);
+            if (!file->IsFolder())
+                continue;
+            // Links may lead back to a folder on the way down: such a folder is recorded, never entered.
+            const bool onOwnChain = std::any_of(frames.begin(), frames.end(), [&](const TScanFrame& aFrame) {
+                return aFrame.Device == entry.Device && aFrame.Inode == entry.Inode;
+            });
+            if (onOwnChain)
+                continue;
+            path.resize(frames[current].PathLength);
+            AppendPath(path, entry.Name);
+            TScanFrame child {file, {}, 0, path.size(), entry.Device, entry.Inode};
+            if (!fFileSystem.List(path, child.Entries) || child.Entries.empty())
+                continue;
+            if (FileLimitation) {
+                // n > limit stops the listing, so a folder keeps limit + 1 entries.
+                const std::int64_t keep = std::max<std::int64_t>(FileLimitationCount, 0) + 1;
+                if (static_cast<std::int64_t>(child.Entries.size()) > keep)
+                    child.Entries.resize(static_cast<std::size_t>(keep));
+            }
+            frames.push_back(std::move(child));
+        }
+        frames.clear();
+    }
+    if (Escape())
+        return;
+
+    SetFileNameAndExt();
+    AddSubtreeTotals(fItems, true);
+    SetSortState(TKySortType::stNone, false);
+    Sort(TKySortType::stDate, false);
+    BuildNameOrder();
+    fLastUpdate = NowDateTime();
+}
+
+void TVexaBase::AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo)
+{
+    // Every entry comes after its ancestors, so walking backwards completes an entry before it reaches its parent.
+    for (auto it = aPreorder.rbegin(); it != aPreorder.rend(); ++it) {
+        TKyFile* file = *it;
+        TKyFile* parent = file->Parent();
+        if (!parent)
+            continue;
+        if (aSizesToo)
+            parent->SetSize(parent->Size() + file->Size());
+        parent->SetSubFileCount(parent->SubFileCount() + file->SubFileCount());
+    }
+}
+
+void TVexaBase::BuildNameOrder()
+{
+    fSortedByNameFiles.Assign(*this);
+    fSortedByNameFiles.Sort(TKySortType::stName, true);
+}
+
+std::u16string TVexaBase::MakeSearchKey(std::u16string_view aName, std::u16string_view aExt) const
+{
+    std::u16string key = IgnoreZenHan ? Hankaku(aName) : std::u16string(aName);
+    if (IgnoreBigSmall) {
+        for (char16_t& unit : key) {
+            if (unit >= u'A' && unit <= u'Z')
+                unit += 32;
+        }
+    }
+    if (!IncludeExtension)
+        key.resize(key.size() > aExt.size() ? key.size() - aExt.size() : 0);
+    return key;
+}
+
+void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile) const
+{
+    const std::u16string ext = aFile->IsFolder() ? std::u16string() : ExtensionOf(aFile->DataName());
+    aFile->SetNameAndExt(MakeSearchKey(aFile->DataName(), ext));
+    aFile->SetSmallImageIndex(-1);
+    aFile->SetLargeImageIndex(-1);
+    aFile->SetSmallImageState(TImageState::isNoCheck);
+    aFile->SetLargeImageState(TImageState::isNoCheck);
+}
+
+void TVexaBase::SetFileNameAndExt()
+{
+    for (TKyFile* file : fItems)
+        SetFileNameAndExtItem(file);
+}
+
+bool TVexaBase::Exist(TKyFile* aFile)
+{
+    TKyDirEntry found;
+    const bool exists = fFileSystem.Lookup(EncodeFileName(aFile->Path()), found) && (found.Attr & kAttrHidden) == 0;
+    if (!exists) {
+        aFile->SetVisibleState(TKyFileVisibleState::vsError);
+        return false;
+    }
+    if (aFile->VisibleState() != TKyFileVisibleState::vsNormal)
+        aFile->SetVisibleState(TKyFileVisibleState::vsNormal);
+    return true;
+}
+
+bool TVexaBase::ChangeName(TKyFile* aFile, std::u16string& aNewName)
+{
+    if (!aFile)
+        return false;
+    if (!aFile->Parent()) {
+        // A root's name is only its display name; nothing on disk changes.
+        for (int i = 0; i < fRootDirs.Count(); ++i) {
+            if (fRootDirs.Values(i) == aFile->DataName()) {
+                fRootDirs.KeyValueItem(i).Key = aNewName;
+                break;
+            }
+        }
+        aFile->SetName(aNewName);
+        return true;
+    }
+    if (!Exist(aFile))
+        return false;
+    if (Rename(aFile, aNewName))
+        return true;
+    aNewName = std::u16string(aFile->DataName());
+    return false;
+}
+
+bool TVexaBase::Rename(TKyFile* aFile, const std::u16string& aNewName)
+{
+    // A name with a delimiter or a dot-only name would move the entry somewhere else.
+    if (!aFile || !aFile->Parent() || !IsUsableName(aNewName))
+        return false;
+    std::u16string target = aFile->Parent()->Path();
+    if (target.empty() || target.back() != u'/')
+        target.push_back(u'/');
+    target += aNewName;
+    if (!fFileSystem.Rename(EncodeFileName(aFile->Path()), EncodeFileName(target)))
+        return false;
+    aFile->SetDataName(aNewName);
+    SetFileNameAndExtItem(aFile);
+    return true;
+}
+
+TKyFile* TVexaBase::GetFileFromPath(std::u16string_view aPath) const
+{
+    if (aPath.empty())
+        return nullptr;
+    for (TKyFile* root : fRootFiles.Items()) {
+        if (root->Path() == aPath)
+            return root;
+    }
+    return TKyFileList::GetFileFromPath(aPath);
+}
+
+bool IsUsableFileName(std::u16string_view aName) { return IsUsableName(aName); }
+
+} // namespace vexa

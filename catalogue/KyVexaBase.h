@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/KyDateTime.h"
+#include "catalogue/KyFileList.h"
+#include "catalogue/KyFileSystem.h"
+#include "support/KyKeyValueList.h"
+#include "support/KyStream.h"
+
+namespace vexa {
+
+// What reading a catalogue file came to.
+enum class TKyLoadStatus { Loaded, OldVersion, Damaged };
+
+// One catalogue: every file and folder below the search folders, with the conditions that shape the search
+// keys. The main list (this list) holds every entry but the roots, newest first; the catalogue owns them all.
+class TVexaBase final : public TKyFileList {
+public:
+    explicit TVexaBase(TKyFileSystem& aFileSystem);
+    ~TVexaBase() override;
+
+    TKyFileList& RootFiles() noexcept { return fRootFiles; }
+    const TKyFileList& RootFiles() const noexcept { return fRootFiles; }
+    TKyKeyValueList& RootDirs() noexcept { return fRootDirs; }
+    const TKyKeyValueList& RootDirs() const noexcept { return fRootDirs; }
+    TKyFileList& SortedByNameFiles() noexcept { return fSortedByNameFiles; }
+    const TKyFileList& SortedByNameFiles() const noexcept { return fSortedByNameFiles; }
+    TDateTime LastUpdate() const noexcept { return fLastUpdate; }
+    bool Escape() const noexcept { return fEscape.load(std::memory_order_relaxed); }
+    void SetEscape(bool aValue) noexcept { fEscape.store(aValue, std::memory_order_relaxed); }
+
+    bool IgnoreBigSmall = true; // fold ASCII case in keys and query words
+    bool IgnoreZenHan = true; // fold full-width to half-width in keys and query words
+    bool FileLimitation = true; // apply the per-folder limit below the roots
+    std::int32_t FileLimitationCount = 1000;
+    bool IncludeExtension = true; // the name key keeps the extension
+
+    // Copies the conditions and the search folders of aOther.
+    void AssignConditions(const TVexaBase& aOther);
+
+    // Fills the catalogue from the search folders; runs on the scan worker.
+    void GetFileList();
+    void SetFileNameAndExt();
+    void SetFileNameAndExtItem(TKyFile* aFile) const;
+    // The search key aName gets under this catalogue's conditions.
+    std::u16string MakeSearchKey(std::u16string_view aName, std::u16string_view aExt) const;
+
+    // A root's new display name, or a rename on disk. On a failed rename aNewName becomes the old name.
+    [[nodiscard]] bool ChangeName(TKyFile* aFile, std::u16string& aNewName);
+    [[nodiscard]] bool Rename(TKyFile* aFile, const std::u16string& aNewName);
+    // Looks the entry up on disk and marks it vsError when it is gone (vsNormal again when it is back).
+    bool Exist(TKyFile* aFile);
+
+    void ClearFile() override; // frees every entry of the main list
+    TKyFile* GetFileFromPath(std::u16string_view aPath) const override;
+
+    void SaveToStream(TKyWriteStream& aStream);
+    // Reads a whole catalogue file into this fresh catalogue. On Damaged, aError says what is wrong.
+    TKyLoadStatus LoadFromStream(TKyReadStream& aStream, std::u16string& aError);
+
+    // A new entry owned by the catalogue.
+    TKyFile* NewFile();
+    TKyFile* NewRootFile();
+    // Fills a root from the file system's entry for aPath; its reported name becomes aPath itself.
+    // False, with attribute 0, when nothing is there.
+    bool SetByPath(TKyFile* aFile, std::u16string_view aPath, TKyDirEntry& aFound);
+
+private:
+    bool LoadFileListBlock(TKyReadStream& aStream,
+                           TKyFileList& aList,
+                           bool aRoots,
+                           std::vector<std::int32_t>& aParentSerials,
+                           std::u16string& aError);
+    bool LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError);
+    static void AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo);
+    void BuildNameOrder();
+    void FreeEntries();
+
+    TKyFileSystem& fFileSystem;
+    TKyFileList fRootFiles;
+    TKyKeyValueList fRootDirs;
+    TDateTime fLastUpdate;
+    TKyFileList fSortedByNameFiles;
+    std::atomic<bool> fEscape = false; // set by the main thread, polled by the scan worker
+
+    // Entries live in blocks so that millions of them cost few allocations and never move.
+    std::vector<std::unique_ptr<TKyFile[]>> fBlocks;
+    std::size_t fUsedInLastBlock = 0;
+    std::vector<std::unique_ptr<TKyFile>> fRootStore;
+};
+
+// A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.
+bool IsUsableFileName(std::u16string_view aName);
+
+} // namespace vexa

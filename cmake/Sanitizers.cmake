@@ -1,0 +1,10 @@
+# VEXA_SANITIZE=address builds everything with AddressSanitizer and UBSan, =thread with ThreadSanitizer.
+if(VEXA_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VEXA_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT VEXA_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "VEXA_SANITIZE must be empty, 'address' or 'thread', not '${VEXA_SANITIZE}'")
+endif()

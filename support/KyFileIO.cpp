@@ -1,0 +1,149 @@
+#include "support/KyFileIO.h"
+
+#include <atomic>
+#include <utility>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/KyUnicode.h"
+
+namespace vexa {
+
+namespace {
+
+class TFdCloser final {
+public:
+    explicit TFdCloser(int aFd)
+        : fFd(aFd)
+    {
+    }
+    ~TFdCloser()
+    {
+        if (fFd >= 0)
+            close(fFd);
+    }
+    TFdCloser(const TFdCloser&) = delete;
+    TFdCloser& operator=(const TFdCloser&) = delete;
+    int Release() noexcept { return std::exchange(fFd, -1); }
+
+private:
+    int fFd;
+};
+
+bool WriteAll(int aFd, std::span<const std::uint8_t> aData)
+{
+    std::size_t done = 0;
+    while (done < aData.size()) {
+        const ssize_t written = write(aFd, aData.data() + done, aData.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& aPath)
+{
+    const std::size_t slash = aPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : aPath.substr(0, slash);
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, int& aError)
+{
+    aData.clear();
+    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        aError = errno;
+        return false;
+    }
+    TFdCloser closer(fd);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        aError = errno;
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        aError = EISDIR;
+        return false;
+    }
+    if (info.st_size > 0)
+        aData.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            aError = errno;
+            aData.clear();
+            return false;
+        }
+        if (got == 0)
+            return true;
+        aData.insert(aData.end(), chunk, chunk + got);
+    }
+}
+
+bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
+{
+    static std::atomic<unsigned> sequence = 0;
+    const std::string temporary
+        = aPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+    // 0666 lets the umask decide, as for any new file; an existing file's permissions are carried over below.
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        aError = errno;
+        return false;
+    }
+    TFdCloser closer(fd);
+    struct stat existing {};
+    bool ok = true;
+    if (stat(aPath.c_str(), &existing) == 0)
+        ok = fchmod(fd, existing.st_mode & 07777) == 0 || errno == EPERM;
+    ok = ok && WriteAll(fd, aData) && fsync(fd) == 0;
+    if (ok) {
+        ok = close(closer.Release()) == 0;
+    }
+    if (ok)
+        ok = rename(temporary.c_str(), aPath.c_str()) == 0;
+    if (!ok) {
+        aError = errno;
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    const int folder = open(FolderOf(aPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+std::u16string ErrnoText(int aError)
+{
+    switch (aError) {
+    case ENOENT: return u"ファイルまたはフォルダーがありません";
+    case EACCES:
+    case EPERM: return u"アクセスが拒否されました";
+    case EISDIR: return u"フォルダーです";
+    case ENOTDIR: return u"パスの途中がフォルダーではありません";
+    case ENOSPC: return u"ディスクの空き容量が足りません";
+    case EDQUOT: return u"ディスク容量の割り当てを超えました";
+    case EROFS: return u"読み取り専用のファイルシステムです";
+    case ENAMETOOLONG: return u"パスが長すぎます";
+    case EIO: return u"入出力エラーが発生しました";
+    default: return u"エラー番号 " + Utf8ToText(std::to_string(aError));
+    }
+}
+
+} // namespace vexa

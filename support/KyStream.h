@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+// An in-memory output stream; every number is written little-endian.
+class TKyWriteStream final {
+public:
+    void WriteU8(std::uint8_t aValue) { fBuffer.push_back(aValue); }
+    void WriteBool(bool aValue) { fBuffer.push_back(aValue ? 1 : 0); }
+    void WriteU16(std::uint16_t aValue);
+    void WriteI32(std::int32_t aValue);
+    void WriteU32(std::uint32_t aValue);
+    void WriteI64(std::int64_t aValue);
+    void WriteDouble(double aValue);
+    void WriteBytes(const void* aData, std::size_t aSize);
+    void Reserve(std::size_t aSize) { fBuffer.reserve(aSize); }
+
+    const std::vector<std::uint8_t>& Bytes() const noexcept { return fBuffer; }
+    std::vector<std::uint8_t> TakeBytes() noexcept { return std::move(fBuffer); }
+    std::size_t Size() const noexcept { return fBuffer.size(); }
+
+private:
+    std::vector<std::uint8_t> fBuffer;
+};
+
+// A forward-only reader over a buffer it does not own. A read that would pass the end reads nothing,
+// returns false and leaves the stream failed; no read ever touches a byte outside the buffer.
+class TKyReadStream final {
+public:
+    explicit TKyReadStream(std::span<const std::uint8_t> aData) noexcept
+        : fData(aData)
+    {
+    }
+
+    [[nodiscard]] bool ReadU8(std::uint8_t& aValue) noexcept;
+    [[nodiscard]] bool ReadBool(bool& aValue) noexcept; // any non-zero byte is true
+    [[nodiscard]] bool ReadU16(std::uint16_t& aValue) noexcept;
+    [[nodiscard]] bool ReadI32(std::int32_t& aValue) noexcept;
+    [[nodiscard]] bool ReadU32(std::uint32_t& aValue) noexcept;
+    [[nodiscard]] bool ReadI64(std::int64_t& aValue) noexcept;
+    [[nodiscard]] bool ReadDouble(double& aValue) noexcept;
+    [[nodiscard]] bool ReadBytes(void* aData, std::size_t aSize) noexcept;
+    [[nodiscard]] bool Skip(std::size_t aSize) noexcept;
+
+    std::size_t Position() const noexcept { return fPosition; }
+    std::size_t Remaining() const noexcept { return fData.size() - fPosition; }
+    bool Failed() const noexcept { return fFailed; }
+    // The bytes from the current position on, without consuming them.
+    const std::uint8_t* Current() const noexcept { return fData.data() + fPosition; }
+
+private:
+    [[nodiscard]] bool Take(std::size_t aSize, const std::uint8_t*& aStart) noexcept;
+
+    std::span<const std::uint8_t> fData;
+    std::size_t fPosition = 0;
+    bool fFailed = false;
+};
+
+} // namespace vexa
