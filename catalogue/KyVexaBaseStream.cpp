@@ -16,15 +16,18 @@ constexpr std::size_t kSmallestRecord = 4 + 4 + 8 + 8 + 8 + 4; // empty name, at
 
 std::size_t RecordSize(const TKyFile* aFile) { return kSmallestRecord + 2 * aFile->DataName().size(); }
 
+// The signed 32-bit number at the stream's position is negative; the stream does not move.
+bool NextIsNegative(const TKyReadStream& aStream)
+{
+    return aStream.Remaining() >= 4 && (aStream.Current()[3] & 0x80) != 0;
+}
+
 // A stream text, telling a negative length from a file that ends too early.
 bool ReadText(TKyReadStream& aStream, std::u16string& aText, std::u16string& aError)
 {
-    if (aStream.Remaining() >= 4) {
-        const std::uint8_t* p = aStream.Current();
-        if (p[3] & 0x80) {
-            aError = texts::kNegativeLength;
-            return false;
-        }
+    if (NextIsNegative(aStream)) {
+        aError = texts::kNegativeLength;
+        return false;
     }
     if (GetTextStream(aStream, aText))
         return true;
@@ -74,8 +77,9 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
         aError = texts::kTruncated;
         return TKyLoadStatus::Damaged;
     }
+    const bool negativeFolderCount = NextIsNegative(aStream);
     if (!fRootDirs.LoadFromStream(aStream)) {
-        aError = aStream.Failed() ? texts::kTruncated : texts::kNegativeCount;
+        aError = negativeFolderCount ? texts::kNegativeCount : texts::kTruncated;
         return TKyLoadStatus::Damaged;
     }
     if (version < kFileVersion)

@@ -1,0 +1,116 @@
+#include "cli/CliCommon.h"
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "support/KyUnicode.h"
+
+namespace vexa::cli {
+
+namespace {
+
+std::atomic<bool> gInterrupted = false;
+
+extern "C" void OnInterruptSignal(int) { gInterrupted.store(true); }
+
+void WriteBytes(std::FILE* aStream, const std::string& aBytes) { std::fwrite(aBytes.data(), 1, aBytes.size(), aStream); }
+
+} // namespace
+
+void PrintOut(std::u16string_view aText) { WriteBytes(stdout, TextToUtf8(aText)); }
+
+void PrintError(std::u16string_view aText)
+{
+    std::fflush(stdout);
+    WriteBytes(stderr, TextToUtf8(aText) + "\n");
+}
+
+namespace {
+
+bool StandardErrorIsTerminal()
+{
+    static const bool terminal = isatty(STDERR_FILENO) != 0;
+    return terminal;
+}
+
+bool gProgressShown = false;
+
+} // namespace
+
+void PrintProgress(std::u16string_view aText)
+{
+    if (!StandardErrorIsTerminal()) {
+        PrintError(aText);
+        return;
+    }
+    WriteBytes(stderr, "\r" + TextToUtf8(aText) + "\x1b[K");
+    std::fflush(stderr);
+    gProgressShown = true;
+}
+
+void EndProgress()
+{
+    if (gProgressShown)
+        WriteBytes(stderr, "\r\x1b[K");
+    gProgressShown = false;
+}
+
+int UsageError(std::u16string_view aMessage)
+{
+    PrintError(std::u16string(u"vexa-cli: ") + std::u16string(aMessage));
+    PrintError(u"使い方は vexa-cli --help で表示されます。");
+    return kExitUsage;
+}
+
+std::u16string ArgText(const char* aArgument) { return DecodeFileName(aArgument); }
+
+bool ParseInteger(std::string_view aText, long long aMin, long long aMax, long long& aValue)
+{
+    long long value = 0;
+    const char* end = aText.data() + aText.size();
+    const auto [ptr, error] = std::from_chars(aText.data(), end, value);
+    if (aText.empty() || error != std::errc() || ptr != end || value < aMin || value > aMax)
+        return false;
+    aValue = value;
+    return true;
+}
+
+std::string AbsolutePath(const std::string& aPath)
+{
+    std::string whole = aPath;
+    if (whole.empty() || whole[0] != '/') {
+        std::string folder(4096, '\0');
+        while (!getcwd(folder.data(), folder.size()))
+            folder.resize(folder.size() * 2);
+        folder.resize(folder.find('\0'));
+        whole = folder + "/" + whole;
+    }
+    std::string result;
+    std::size_t position = 0;
+    while (position < whole.size()) {
+        const std::size_t end = std::min(whole.find('/', position), whole.size());
+        const std::string_view part(whole.data() + position, end - position);
+        if (!part.empty() && part != ".") {
+            result += '/';
+            result += part;
+        }
+        position = end + 1;
+    }
+    return result.empty() ? "/" : result;
+}
+
+void InstallInterruptHandler()
+{
+    struct sigaction action {};
+    action.sa_handler = OnInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted() { return gInterrupted.load(); }
+
+} // namespace vexa::cli

@@ -1,0 +1,160 @@
+// vexa-cli scan: builds or rescans a catalogue file.
+#include <chrono>
+#include <optional>
+
+#include "catalogue/KyCatalogueTexts.h"
+#include "catalogue/KyPosixFileSystem.h"
+#include "catalogue/KyVexa.h"
+#include "cli/CliCommon.h"
+#include "support/KyEventLoop.h"
+#include "support/KyUnicode.h"
+
+namespace vexa::cli {
+
+namespace {
+
+struct TScanOptions {
+    std::string Catalogue;
+    std::vector<std::pair<std::u16string, std::u16string>> Roots; // display name, path
+    std::optional<bool> FileLimitation;
+    std::optional<std::int32_t> FileLimitationCount;
+    std::optional<bool> IgnoreBigSmall;
+    std::optional<bool> IgnoreZenHan;
+    std::optional<bool> IncludeExtension;
+};
+
+std::u16string CountText(int aCount) { return Utf8ToText(std::to_string(aCount)); }
+
+// NAME=PATH, or a bare PATH shown under its last component.
+bool ParseRoot(const std::string& aValue, std::pair<std::u16string, std::u16string>& aRoot)
+{
+    const std::size_t equals = aValue.find('=');
+    const std::string path = AbsolutePath(equals == std::string::npos ? aValue : aValue.substr(equals + 1));
+    if (equals == std::string::npos) {
+        const std::size_t slash = path.find_last_of('/');
+        aRoot.first = DecodeFileName(path.size() == 1 ? path : path.substr(slash + 1));
+    } else {
+        aRoot.first = DecodeFileName(aValue.substr(0, equals));
+    }
+    aRoot.second = DecodeFileName(path);
+    return !aRoot.first.empty() && !(equals != std::string::npos && equals + 1 == aValue.size());
+}
+
+int ParseScanOptions(const std::vector<std::string>& aArgs, TScanOptions& aOptions)
+{
+    for (std::size_t i = 0; i < aArgs.size(); ++i) {
+        const std::string& arg = aArgs[i];
+        const auto value = [&](std::string& aValue) {
+            if (i + 1 >= aArgs.size())
+                return false;
+            aValue = aArgs[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--root") {
+            std::pair<std::u16string, std::u16string> root;
+            if (!value(text))
+                return UsageError(u"--root には 名前=フォルダー を指定してください。");
+            if (!ParseRoot(text, root))
+                return UsageError(u"--root の指定が正しくありません：" + Utf8ToText(text));
+            aOptions.Roots.push_back(std::move(root));
+        } else if (arg == "--limit") {
+            long long count = 0;
+            if (!value(text))
+                return UsageError(u"--limit には件数を指定してください。");
+            if (!ParseInteger(text, 0, INT32_MAX, count))
+                return UsageError(u"--limit の件数が正しくありません：" + Utf8ToText(text));
+            aOptions.FileLimitation = true;
+            aOptions.FileLimitationCount = static_cast<std::int32_t>(count);
+        } else if (arg == "--no-limit") {
+            aOptions.FileLimitation = false;
+        } else if (arg == "--case-sensitive" || arg == "--case-insensitive") {
+            aOptions.IgnoreBigSmall = arg == "--case-insensitive";
+        } else if (arg == "--width-sensitive" || arg == "--width-insensitive") {
+            aOptions.IgnoreZenHan = arg == "--width-insensitive";
+        } else if (arg == "--no-extension" || arg == "--extension") {
+            aOptions.IncludeExtension = arg == "--extension";
+        } else if (arg.starts_with("-") && arg != "-") {
+            return UsageError(u"不明なオプションです：" + Utf8ToText(arg));
+        } else if (aOptions.Catalogue.empty()) {
+            aOptions.Catalogue = arg;
+        } else {
+            return UsageError(u"カタログファイルは一つだけ指定してください：" + Utf8ToText(arg));
+        }
+    }
+    if (aOptions.Catalogue.empty())
+        return UsageError(u"カタログファイルを指定してください。");
+    if (aOptions.FileLimitation == false && aOptions.FileLimitationCount)
+        return UsageError(u"--limit と --no-limit は同時に指定できません。");
+    return kExitOk;
+}
+
+void ApplyConditions(const TScanOptions& aOptions, TVexaBase& aBase)
+{
+    if (aOptions.FileLimitation)
+        aBase.FileLimitation = *aOptions.FileLimitation;
+    if (aOptions.FileLimitationCount)
+        aBase.FileLimitationCount = *aOptions.FileLimitationCount;
+    if (aOptions.IgnoreBigSmall)
+        aBase.IgnoreBigSmall = *aOptions.IgnoreBigSmall;
+    if (aOptions.IgnoreZenHan)
+        aBase.IgnoreZenHan = *aOptions.IgnoreZenHan;
+    if (aOptions.IncludeExtension)
+        aBase.IncludeExtension = *aOptions.IncludeExtension;
+}
+
+} // namespace
+
+int RunScan(const std::vector<std::string>& aArgs)
+{
+    TScanOptions options;
+    if (const int status = ParseScanOptions(aArgs, options); status != kExitOk)
+        return status;
+
+    TKyPosixFileSystem fileSystem;
+    TKyEventLoop loop;
+    TVexa vexa(fileSystem, loop);
+    vexa.OnMessage = [](const std::u16string& aMessage) { PrintError(aMessage); };
+    if (options.Roots.empty()) {
+        std::u16string error;
+        if (!vexa.LoadFromFile(options.Catalogue, error)) {
+            PrintError(error);
+            return kExitUsage;
+        }
+    } else {
+        for (const auto& [name, path] : options.Roots)
+            vexa.Base().RootDirs().AddKeyValue(name, path, true);
+    }
+    ApplyConditions(options, vexa.Base());
+
+    vexa.OnThreadProcess = [](TVexa& aVexa) {
+        PrintProgress(texts::kScanTotal + CountText(aVexa.BaseThread()->Count()));
+    };
+    bool completed = false;
+    vexa.OnGetFileListComplete = [&](TVexa&) { completed = true; };
+
+    InstallInterruptHandler();
+    vexa.GetFileList();
+    bool stopping = false;
+    while (vexa.ReLoading()) {
+        loop.ProcessEvents(std::chrono::milliseconds(50));
+        if (Interrupted() && !stopping) {
+            vexa.Stop();
+            stopping = true;
+        }
+    }
+    EndProgress();
+    if (!completed) {
+        PrintError(u"中断しました。カタログファイルは変更していません。");
+        return kExitInterrupted;
+    }
+    PrintError(texts::kScanTotal + CountText(vexa.Base().Count()));
+    std::u16string error;
+    if (!vexa.SaveToFile(options.Catalogue, error)) {
+        PrintError(error);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace vexa::cli
