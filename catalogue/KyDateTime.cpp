@@ -10,6 +10,8 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kUnixEpochDays = 25569; // 1970-01-01 counted from 1899-12-30
 constexpr std::int64_t kFileTimeToUnixSeconds = 11644473600; // 1601-01-01 to 1970-01-01
+constexpr std::int64_t kFirstDate = -693593; // 0001-01-01 counted from 1899-12-30
+constexpr std::int64_t kLastDate = 2958465; // 9999-12-31
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
 std::int64_t DaysFromCivil(std::int64_t aYear, unsigned aMonth, unsigned aDay)
@@ -97,8 +99,12 @@ TDateTime UnixTimeToDateTime(std::int64_t aSeconds, std::uint32_t aNanoseconds)
     if (localMilliseconds % kMillisecondsPerDay < 0)
         --dayNumber;
     const double fraction = static_cast<double>(localMilliseconds - dayNumber * kMillisecondsPerDay) / kMillisecondsPerDay;
+    // Calendar dates exist for the years 1 to 9999 only; outside them, as for an invalid date, the result is 0.
+    const std::int64_t dateValue = dayNumber + kUnixEpochDays;
+    if (dateValue < kFirstDate || dateValue > kLastDate)
+        return 0;
     // Before 1899-12-30 the time of day counts away from zero, as the date type defines it.
-    const auto date = static_cast<double>(dayNumber + kUnixEpochDays);
+    const auto date = static_cast<double>(dateValue);
     return date >= 0 ? date + fraction : date - fraction;
 }
 
