@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -140,6 +141,45 @@ TEST(DateTimeTest, UnixTimesAcrossASummerTimeChange)
             });
         }
     });
+}
+
+// Offsets change on quarter hours nowadays, but not in the past: Kolkata moved from +5:21:10 to +5:30 at
+// 1905-12-31 18:38:50 UTC, Amsterdam from +0:19:32 to +1:19:32 at 1930-05-15 01:40:28 UTC. Every second around
+// such a change, walked forwards so that the quarter hour holding it is met first before the change, must
+// agree with the C library's own conversion.
+TEST(DateTimeTest, UnixTimesAgreeWithTheCLibraryAroundOffsetChanges)
+{
+    struct TCase {
+        const char* Zone;
+        std::int64_t Change;
+    };
+    const TCase cases[] = {
+        {"Asia/Kolkata", -2019705670},
+        {"Europe/Amsterdam", -1250720372},
+        {"America/New_York", 1331449200},
+    };
+    for (const TCase& c : cases) {
+        InZone(c.Zone, [&c] {
+            SCOPED_TRACE(c.Zone);
+            int mismatches = 0;
+            for (std::int64_t seconds = c.Change - 1800; seconds <= c.Change + 1800; ++seconds) {
+                const auto time = static_cast<std::time_t>(seconds);
+                std::tm local {};
+                ASSERT_NE(localtime_r(&time, &local), nullptr);
+                const TDateTime expected = InternalEncodeDateTime(static_cast<std::uint16_t>(local.tm_year + 1900),
+                                                                  static_cast<std::uint16_t>(local.tm_mon + 1),
+                                                                  static_cast<std::uint16_t>(local.tm_mday),
+                                                                  static_cast<std::uint16_t>(local.tm_hour),
+                                                                  static_cast<std::uint16_t>(local.tm_min),
+                                                                  static_cast<std::uint16_t>(local.tm_sec),
+                                                                  0);
+                if (std::abs(UnixTimeToDateTime(seconds, 0) - expected) > 1e-9 && ++mismatches <= 3)
+                    ADD_FAILURE() << "at " << seconds << ": " << UnixTimeToDateTime(seconds, 0) << " instead of "
+                                  << expected;
+            }
+            EXPECT_EQ(mismatches, 0);
+        });
+    }
 }
 
 TEST(DateTimeTest, FileTimesAreConvertedToLocalTime)
