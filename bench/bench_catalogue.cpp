@@ -1,0 +1,382 @@
+// vexa-bench: the catalogue's steps on a generated tree of a million entries (and smaller ones).
+// The tree lives at $VEXA_BENCH_TREE (default /tmp/vexa-bench-tree) and is generated there when missing; a
+// folder that is not a generated tree is scanned as it is. Smaller sizes use sibling folders ("-100000").
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include "bench/KyTreeGenerator.h"
+#include "catalogue/KyPosixFileSystem.h"
+#include "catalogue/KyVexa.h"
+#include "catalogue/KyVexaBase.h"
+#include "support/KyEventLoop.h"
+#include "support/KyFileIO.h"
+#include "support/KyUnicode.h"
+
+namespace vexa
+{
+namespace
+{
+
+namespace texts
+{
+constexpr const char* kGenerating = "木を生成しています（%lld 件）：%s\n";
+constexpr const char* kUnfinished = "生成が途中で終わった木です。削除してください：";
+constexpr const char* kCountDiffers = "走査で見つかった件数が木の件数と違います：";
+constexpr const char* kNotComplete = "走査が終わりませんでした";
+constexpr const char* kNotSorted = "一覧が指定の順になっていません";
+} // namespace texts
+
+constexpr std::int64_t kFullSize = 1'000'000; // entries of the tree at $VEXA_BENCH_TREE itself
+constexpr std::int64_t kQuickSize = 100'000;
+
+std::string TreeFolder(std::int64_t aEntries)
+{
+    const char* env = std::getenv("VEXA_BENCH_TREE");
+    std::string folder = env && *env ? env : "/tmp/vexa-bench-tree";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return aEntries == kFullSize ? folder : folder + "-" + std::to_string(aEntries);
+}
+
+// A tree ready to scan.
+struct TBenchTree {
+    std::string Path;
+    std::int64_t Expected = -1; // entries a scan must find; -1 for a tree the generator did not make
+};
+
+TKyPosixFileSystem& FileSystem()
+{
+    static TKyPosixFileSystem fileSystem;
+    return fileSystem;
+}
+
+// Benchmarks run on the thread that created the loop, which is the catalogue holder's main thread.
+TKyEventLoop& EventLoop()
+{
+    static TKyEventLoop loop;
+    return loop;
+}
+
+const TBenchTree* Tree(std::int64_t aEntries, std::string& aError)
+{
+    static std::map<std::int64_t, TBenchTree> trees;
+    if (const auto it = trees.find(aEntries); it != trees.end())
+        return &it->second;
+    TBenchTree tree{TreeFolder(aEntries), -1};
+    TKyTreeOptions options;
+    options.Entries = aEntries;
+    std::u16string error;
+    switch (InspectTree(tree.Path, options, error)) {
+    case TKyTreeState::tsAbsent:
+    case TKyTreeState::tsEmpty: {
+        std::fprintf(stderr, texts::kGenerating, static_cast<long long>(aEntries), tree.Path.c_str());
+        TKyTreeGenerator generator(options);
+        if (!generator.Generate(tree.Path, error)) {
+            aError = TextToUtf8(error);
+            return nullptr;
+        }
+        tree.Expected = aEntries;
+        break;
+    }
+    case TKyTreeState::tsGenerated:
+        tree.Expected = options.Entries; // as the marker says, whatever size was asked for
+        break;
+    case TKyTreeState::tsForeign:
+        break;
+    case TKyTreeState::tsUnfinished:
+        aError = texts::kUnfinished + tree.Path;
+        return nullptr;
+    case TKyTreeState::tsUnusable:
+        aError = TextToUtf8(error);
+        return nullptr;
+    }
+    return &trees.emplace(aEntries, std::move(tree)).first->second;
+}
+
+void AddTreeRoot(TVexaBase& aBase, const TBenchTree& aTree)
+{
+    aBase.RootDirs().ClearItem();
+    aBase.RootDirs().AddKeyValue(u"tree", DecodeFileName(aTree.Path));
+}
+
+// A scanned catalogue, its file image and the file on disk, made once per size.
+struct TBenchCatalogue {
+    std::unique_ptr<TVexaBase> Base;
+    std::vector<std::uint8_t> Bytes;
+    std::string FilePath;
+};
+
+const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
+{
+    static std::map<std::int64_t, TBenchCatalogue> catalogues;
+    if (const auto it = catalogues.find(aEntries); it != catalogues.end())
+        return &it->second;
+    const TBenchTree* tree = Tree(aEntries, aError);
+    if (!tree)
+        return nullptr;
+    TBenchCatalogue catalogue;
+    catalogue.Base = std::make_unique<TVexaBase>(FileSystem());
+    AddTreeRoot(*catalogue.Base, *tree);
+    catalogue.Base->GetFileList();
+    if (tree->Expected >= 0 && catalogue.Base->Count() != tree->Expected) {
+        aError =
+            texts::kCountDiffers + std::to_string(catalogue.Base->Count()) + " / " + std::to_string(tree->Expected);
+        return nullptr;
+    }
+    TKyWriteStream stream;
+    catalogue.Base->SaveToStream(stream);
+    catalogue.Bytes = stream.TakeBytes();
+    catalogue.FilePath = tree->Path + ".vexa";
+    int error = 0;
+    if (!WriteFileAtomically(catalogue.FilePath, catalogue.Bytes, error)) {
+        aError = TextToUtf8(ErrnoText(error)) + ": " + catalogue.FilePath;
+        return nullptr;
+    }
+    return &catalogues.emplace(aEntries, std::move(catalogue)).first->second;
+}
+
+// Resident memory of this process, in bytes.
+std::int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void SetEntryCounters(benchmark::State& aState, std::int64_t aEntries)
+{
+    aState.SetItemsProcessed(static_cast<std::int64_t>(aState.iterations()) * aEntries);
+    aState.counters["entries"] = static_cast<double>(aEntries);
+}
+
+// The scan alone, on the calling thread: walk, keys, totals, date order and name order.
+void BM_Scan(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* warm = Catalogue(aState.range(0), error); // also warms the page cache
+    const TBenchTree* tree = warm ? Tree(aState.range(0), error) : nullptr;
+    if (!tree) {
+        aState.SkipWithError(error.c_str());
+        return;
+    }
+    int entries = 0;
+    for (auto _ : aState) {
+        auto base = std::make_unique<TVexaBase>(FileSystem());
+        AddTreeRoot(*base, *tree);
+        base->GetFileList();
+        entries = base->Count();
+        aState.PauseTiming();
+        base.reset();
+        aState.ResumeTiming();
+    }
+    if (tree->Expected >= 0 && entries != tree->Expected)
+        aState.SkipWithError(texts::kCountDiffers);
+    SetEntryCounters(aState, entries);
+}
+
+// A rescan as the program runs it: from the request to the completion event, with progress events on the
+// main thread and the new catalogue installed in place of the old one.
+void BM_ScanInstalled(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* warm = Catalogue(aState.range(0), error);
+    const TBenchTree* tree = warm ? Tree(aState.range(0), error) : nullptr;
+    if (!tree) {
+        aState.SkipWithError(error.c_str());
+        return;
+    }
+    TVexa vexa(FileSystem(), EventLoop());
+    AddTreeRoot(vexa.Base(), *tree);
+    bool complete = false;
+    int progressEvents = 0;
+    vexa.OnGetFileListComplete = [&](TVexa&) {
+        complete = true;
+    };
+    vexa.OnThreadProcess = [&](TVexa&) {
+        ++progressEvents;
+    };
+    for (auto _ : aState) {
+        complete = false;
+        vexa.GetFileList();
+        if (!EventLoop().RunUntil(
+                [&] {
+                    return complete;
+                },
+                std::chrono::minutes(10))) {
+            aState.SkipWithError(texts::kNotComplete);
+            return;
+        }
+    }
+    SetEntryCounters(aState, vexa.Base().Count());
+    aState.counters["progress_events"] = benchmark::Counter(progressEvents, benchmark::Counter::kAvgIterations);
+}
+
+// The whole catalogue file image, written into memory.
+void BM_SaveToStream(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
+    if (!catalogue) {
+        aState.SkipWithError(error.c_str());
+        return;
+    }
+    std::size_t size = 0;
+    for (auto _ : aState) {
+        TKyWriteStream stream;
+        catalogue->Base->SaveToStream(stream);
+        size = stream.Size();
+        benchmark::DoNotOptimize(stream.Bytes().data());
+    }
+    SetEntryCounters(aState, catalogue->Base->Count());
+    aState.SetBytesProcessed(static_cast<std::int64_t>(aState.iterations() * size));
+}
+
+// Saving through the holder: the image in memory, then a new file flushed to disk and renamed over the old.
+void BM_SaveToFile(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
+    if (!catalogue) {
+        aState.SkipWithError(error.c_str());
+        return;
+    }
+    TVexa vexa(FileSystem(), EventLoop());
+    TKyReadStream input(catalogue->Bytes);
+    std::u16string reason;
+    if (vexa.LoadFromStream(input, reason) != TKyLoadStatus::Loaded) {
+        aState.SkipWithError(TextToUtf8(reason).c_str());
+        return;
+    }
+    for (auto _ : aState) {
+        if (!vexa.SaveToFile(catalogue->FilePath, reason)) {
+            aState.SkipWithError(TextToUtf8(reason).c_str());
+            return;
+        }
+    }
+    SetEntryCounters(aState, vexa.Base().Count());
+    aState.SetBytesProcessed(static_cast<std::int64_t>(aState.iterations() * catalogue->Bytes.size()));
+}
+
+// Reading a catalogue file image from memory into a catalogue ready to search (keys, counts, name order),
+// with the memory the loaded catalogue keeps resident.
+void BM_LoadFromStream(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
+    if (!catalogue) {
+        aState.SkipWithError(error.c_str());
+        return;
+    }
+    double residentPerEntry = 0; // right after loading, free heap included
+    double keptPerEntry = 0; // after returning free heap pages to the system
+    int entries = 0;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        malloc_trim(0);
+        const std::int64_t before = ResidentBytes();
+        aState.ResumeTiming();
+
+        auto base = std::make_unique<TVexaBase>(FileSystem());
+        TKyReadStream stream(catalogue->Bytes);
+        std::u16string reason;
+        const TKyLoadStatus status = base->LoadFromStream(stream, reason);
+
+        aState.PauseTiming();
+        if (status != TKyLoadStatus::Loaded) {
+            aState.SkipWithError(TextToUtf8(reason).c_str());
+            return;
+        }
+        entries = base->Count();
+        const std::int64_t loaded = ResidentBytes();
+        malloc_trim(0);
+        const std::int64_t kept = ResidentBytes();
+        residentPerEntry += static_cast<double>(loaded - before) / entries;
+        keptPerEntry += static_cast<double>(kept - before) / entries;
+        base.reset();
+        aState.ResumeTiming();
+    }
+    SetEntryCounters(aState, entries);
+    aState.SetBytesProcessed(static_cast<std::int64_t>(aState.iterations() * catalogue->Bytes.size()));
+    aState.counters["rss_bytes_per_entry"] = benchmark::Counter(residentPerEntry, benchmark::Counter::kAvgIterations);
+    aState.counters["kept_bytes_per_entry"] = benchmark::Counter(keptPerEntry, benchmark::Counter::kAvgIterations);
+}
+
+// Reading through the holder: the file read whole, parsed, and installed in place of the current catalogue.
+void BM_LoadFromFile(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
+    if (!catalogue) {
+        aState.SkipWithError(error.c_str());
+        return;
+    }
+    TVexa vexa(FileSystem(), EventLoop());
+    std::u16string reason;
+    for (auto _ : aState) {
+        if (!vexa.LoadFromFile(catalogue->FilePath, reason)) {
+            aState.SkipWithError(TextToUtf8(reason).c_str());
+            return;
+        }
+    }
+    SetEntryCounters(aState, vexa.Base().Count());
+    aState.SetBytesProcessed(static_cast<std::int64_t>(aState.iterations() * catalogue->Bytes.size()));
+}
+
+// Re-sorting the whole catalogue by one column. Each round starts from another order (a user switching columns),
+// because a list already in the requested order is not sorted again.
+void BM_Sort(benchmark::State& aState, TKySortType aSortType, bool aBeginSmall)
+{
+    std::string error;
+    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
+    if (!catalogue) {
+        aState.SkipWithError(error.c_str());
+        return;
+    }
+    // The main list is newest first; the by-name copy is name ascending.
+    const TKyFileList& start =
+        aSortType == TKySortType::stDate ? catalogue->Base->SortedByNameFiles() : *catalogue->Base;
+    TKyFileList list;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        list.Assign(start);
+        aState.ResumeTiming();
+        list.Sort(aSortType, aBeginSmall);
+        benchmark::DoNotOptimize(list.Items().data());
+    }
+    if (list.SortType() != aSortType || list.SortBeginSmall() != aBeginSmall)
+        aState.SkipWithError(texts::kNotSorted);
+    SetEntryCounters(aState, list.Count());
+}
+
+void Sizes(benchmark::internal::Benchmark* aBenchmark)
+{
+    aBenchmark->Arg(kFullSize)->Arg(kQuickSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Scan)->Apply(Sizes);
+BENCHMARK(BM_ScanInstalled)->Apply(Sizes);
+BENCHMARK(BM_SaveToStream)->Apply(Sizes);
+BENCHMARK(BM_SaveToFile)->Apply(Sizes);
+BENCHMARK(BM_LoadFromStream)->Apply(Sizes);
+BENCHMARK(BM_LoadFromFile)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Sort, name, TKySortType::stName, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Sort, date, TKySortType::stDate, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Sort, size, TKySortType::stSize, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Sort, path, TKySortType::stPath, true)->Apply(Sizes);
+
+} // namespace
+} // namespace vexa
+
+BENCHMARK_MAIN();
