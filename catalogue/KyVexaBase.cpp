@@ -202,13 +202,7 @@ void TVexaBase::BuildNameOrder()
 
 std::u16string TVexaBase::MakeSearchKey(std::u16string_view aName, std::u16string_view aExt) const
 {
-    std::u16string key = IgnoreZenHan ? Hankaku(aName) : std::u16string(aName);
-    if (IgnoreBigSmall) {
-        for (char16_t& unit : key) {
-            if (unit >= u'A' && unit <= u'Z')
-                unit += 32;
-        }
-    }
+    std::u16string key = FoldWord(aName);
     if (!IncludeExtension)
         key.resize(key.size() > aExt.size() ? key.size() - aExt.size() : 0);
     return key;

@@ -56,6 +56,18 @@ public:
     // Looks the entry up on disk and marks it vsError when it is gone (vsNormal again when it is back).
     bool Exist(TKyFile* aFile);
 
+    // One search: SetList marks the start set, each request narrows it, GetResultList collects what is left.
+    // aFile none: the whole catalogue; with aSubFolders: everything below aFile; else aFile's direct children.
+    void SetList(const TKyFile* aFile, bool aSubFolders);
+    // Words that must all occur in the search key (folded like the keys); aInclude false removes the matches.
+    void FindByName(const std::vector<std::u16string>& aCommands, bool aInclude);
+    // Words any of which occurs in the extension; "\folder" and "\file" stand for folders and files.
+    void FindByKind(const std::vector<std::u16string>& aCommands, bool aInclude);
+    // The marked entries in name order (for stName) or date order (anything else), in the direction asked.
+    void GetResultList(TKyFileList& aFileList, TKySortType aSortType, bool aBeginSmall) const;
+    // A query word folded as the keys are under this catalogue's conditions (the extension is kept).
+    std::u16string FoldWord(std::u16string_view aWord) const;
+
     void ClearFile() override; // frees every entry of the main list
     TKyFile* GetFileFromPath(std::u16string_view aPath) const override;
 
