@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include <QSettings>
+#include <QString>
+
+#include "support/KySettingsStore.h"
+
+namespace vexa
+{
+
+// The settings store of the desktop: an INI file (by default $XDG_CONFIG_HOME/Kestrin/Vexa.conf) that stands for
+// the key "Software\Kestrin\Vexa"; its sub-keys are the file's groups ("Software\Kestrin\Vexa\5" is group 5).
+// Keys outside it cannot be opened. Integers are kept as decimal text; a text that is not valid UTF-16 (a file
+// name with undecodable bytes) is kept as U+0001 followed by its percent-encoded bytes. Value names must not
+// contain '/' or '\'. An empty key that was only created does not persist. The file is replaced atomically.
+class TKyQtSettingsStore final : public TKySettingsStore
+{
+public:
+    TKyQtSettingsStore();
+    explicit TKyQtSettingsStore(QString aFileName);
+    ~TKyQtSettingsStore() override;
+
+    static QString DefaultFileName();
+    const QString& FileName() const noexcept { return fFileName; }
+
+    [[nodiscard]] bool OpenKey(std::u16string_view aPath, bool aCanCreate) override;
+    [[nodiscard]] bool CloseKey() override;
+    [[nodiscard]] bool DeleteKey(std::u16string_view aPath) override;
+    [[nodiscard]] bool ReadValue(std::u16string_view aName, TKySettingsValue& aValue) override;
+    void WriteValue(std::u16string_view aName, const TKySettingsValue& aValue) override;
+
+private:
+    QString fFileName;
+    std::unique_ptr<QSettings> fSettings; // while a key is open
+    bool fWriteFailed = false; // a write without an open key
+};
+
+} // namespace vexa

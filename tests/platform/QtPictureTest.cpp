@@ -1,0 +1,36 @@
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "platform/KyQtPicture.h"
+
+namespace vexa
+{
+namespace
+{
+
+TEST(QtPictureTest, ConversionKeepsEveryPixelAndItsAlpha)
+{
+    TKyPicture picture(3, 2);
+    const std::uint32_t pixels[] = {0xFF102030, 0x80FF0000, 0x00000000, 0x7F00FF00, 0x01020304, 0xFFFFFFFF};
+    picture.Pixels().assign(std::begin(pixels), std::end(pixels));
+    const QImage image = KyPictureToQImage(picture);
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    EXPECT_EQ(image.pixel(1, 0), 0x80FF0000u); // straight alpha, not premultiplied
+    EXPECT_EQ(image.pixel(0, 1), 0x7F00FF00u);
+    EXPECT_EQ(KyPictureFromQImage(image), picture);
+}
+
+TEST(QtPictureTest, AnyImageFormatConverts)
+{
+    QImage image(2, 1, QImage::Format_RGB888);
+    image.setPixel(0, 0, qRgb(1, 2, 3));
+    image.setPixel(1, 0, qRgb(200, 100, 50));
+    const TKyPicture picture = KyPictureFromQImage(image);
+    ASSERT_EQ(picture.Width(), 2);
+    EXPECT_EQ(picture.Pixel(0, 0), 0xFF010203u);
+    EXPECT_EQ(picture.Pixel(1, 0), 0xFFC86432u);
+    EXPECT_EQ(KyPictureFromQImage(QImage()).Width(), 0);
+}
+
+} // namespace
+} // namespace vexa
