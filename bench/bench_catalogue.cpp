@@ -1,6 +1,8 @@
 // vexa-bench: the catalogue's steps on a generated tree of a million entries (and smaller ones).
 // The tree lives at $VEXA_BENCH_TREE (default /tmp/vexa-bench-tree) and is generated there when missing; a
 // folder that is not a generated tree is scanned as it is. Smaller sizes use sibling folders ("-100000").
+// Catalogue files go to $TMPDIR (default /tmp) and are removed at the end.
+// A quick run: vexa-bench --benchmark_filter=/100000/
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +111,27 @@ void AddTreeRoot(TVexaBase& aBase, const TBenchTree& aTree)
     aBase.RootDirs().AddKeyValue(u"tree", DecodeFileName(aTree.Path));
 }
 
+// Catalogue files written by this run, removed when it ends.
+struct TTemporaryFiles {
+    std::vector<std::string> Paths;
+    ~TTemporaryFiles()
+    {
+        for (const std::string& path : Paths)
+            unlink(path.c_str());
+    }
+};
+
+std::string TemporaryFilePath(std::int64_t aEntries)
+{
+    static TTemporaryFiles files;
+    const char* env = std::getenv("TMPDIR");
+    std::string path = env && *env ? env : "/tmp";
+    // One file per run and size, so that runs side by side never share one.
+    path += "/vexa-bench-" + std::to_string(getpid()) + "-" + std::to_string(aEntries) + ".vexa";
+    files.Paths.push_back(path);
+    return path;
+}
+
 // A scanned catalogue, its file image and the file on disk, made once per size.
 struct TBenchCatalogue {
     std::unique_ptr<TVexaBase> Base;
@@ -136,7 +159,7 @@ const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
     TKyWriteStream stream;
     catalogue.Base->SaveToStream(stream);
     catalogue.Bytes = stream.TakeBytes();
-    catalogue.FilePath = tree->Path + ".vexa";
+    catalogue.FilePath = TemporaryFilePath(aEntries);
     int error = 0;
     if (!WriteFileAtomically(catalogue.FilePath, catalogue.Bytes, error)) {
         aError = TextToUtf8(ErrnoText(error)) + ": " + catalogue.FilePath;
