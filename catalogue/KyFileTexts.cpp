@@ -1,6 +1,7 @@
 #include "catalogue/KyFileTexts.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "support/KyUnicode.h"
@@ -20,6 +21,9 @@ std::u16string GetSizeString(std::int64_t aSize)
     int decimals = 0;
     if (unit != 0)
         decimals = value < 10 ? 2 : value < 100 ? 1 : 0;
+    // Halves round up, as people round: 1152 bytes are 1.13 KB, not the 1.12 that printf's ties-to-even gives.
+    const double scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
+    value = std::floor(value * scale + 0.5) / scale;
     char number[64];
     std::snprintf(number, sizeof number, "%.*f", decimals, value);
     std::u16string text = Utf8ToText(number);

@@ -35,6 +35,8 @@ TEST(FileTextsTest, SizeStringShowsThreePlacesAndAUnit)
         {102399, "100.0 KB"}, // 99.999: one decimal, rounded up
         {102400, "100 KB"},
         {153600, "150 KB"},
+        {1152, "1.13 KB"}, // an exact half rounds up
+        {154112, "151 KB"},
         {1048576, "1024 KB"},
         {1048577, "1.00 MB"},
         {GB, "1024 MB"},
