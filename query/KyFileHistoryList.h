@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa
+{
+
+// The most recently used catalogue files, the current one first. Paths are found again without regard to
+// ASCII case.
+class TKyFileHistoryList final
+{
+public:
+    int Count() const noexcept { return static_cast<int>(fItems.size()); }
+    const std::u16string& Strings(int aIndex) const { return fItems.at(static_cast<std::size_t>(aIndex)); }
+
+    // Appends as read back from the settings; no trim.
+    void Add(std::u16string_view aPath) { fItems.emplace_back(aPath); }
+    void Clear() noexcept { fItems.clear(); }
+    void Delete(int aIndex);
+    int IndexOf(std::u16string_view aPath) const; // -1: none
+
+    // Moves or inserts aPath to the front, then trims.
+    void AddPath(std::u16string_view aPath);
+    // Keeps at most MaximamCount + 1 paths.
+    void Trim();
+
+    std::int32_t MaximamCount() const noexcept { return fMaximamCount; }
+    void SetMaximamCount(std::int32_t aValue);
+
+private:
+    std::vector<std::u16string> fItems;
+    std::int32_t fMaximamCount = 10;
+};
+
+} // namespace vexa
