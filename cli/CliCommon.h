@@ -33,6 +33,7 @@ bool Interrupted();
 
 int RunScan(const std::vector<std::string>& aArgs);
 int RunInfo(const std::vector<std::string>& aArgs);
+int RunSearch(const std::vector<std::string>& aArgs);
 void PrintHelp();
 
 } // namespace vexa::cli

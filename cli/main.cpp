@@ -21,5 +21,7 @@ int main(int argc, char** argv)
         return RunScan(args);
     if (command == "info")
         return RunInfo(args);
+    if (command == "search")
+        return RunSearch(args);
     return UsageError(u"不明なコマンドです：" + ArgText(argv[1]));
 }

@@ -1,0 +1,310 @@
+// vexa-cli search: runs a query over a catalogue file, as the search box would, and prints the result list.
+#include <optional>
+
+#include "catalogue/KyPosixFileSystem.h"
+#include "catalogue/KyVexa.h"
+#include "cli/CliCommon.h"
+#include "query/KyColumnText.h"
+#include "query/KyVexaSearch.h"
+#include "support/KyEventLoop.h"
+#include "support/KyUnicode.h"
+
+namespace vexa::cli
+{
+
+namespace
+{
+
+enum class TOutputFormat { Path, Name, AsIs };
+enum class TModeChoice { All, Explorer, Active, SubDir };
+
+struct TSearchOptions {
+    std::string Catalogue;
+    std::vector<std::u16string> Words; // the search box's text, word by word
+    std::u16string CommandOption;
+    std::optional<std::string> Folder; // bytes, as given
+    std::optional<TModeChoice> Mode;
+    std::optional<TKySortType> SortType;
+    std::optional<bool> ListUp;
+    TOutputFormat Format = TOutputFormat::Path;
+    std::optional<std::vector<TKySortType>> Columns;
+    std::optional<int> MaxCount;
+};
+
+template<typename T>
+struct TNamed {
+    const char* Name;
+    T Value;
+};
+
+constexpr TNamed<TKySortType> kColumnNames[] = {
+    {"name", TKySortType::stName},
+    {"date", TKySortType::stDate},
+    {"size", TKySortType::stSize},
+    {"ext", TKySortType::stExt},
+    {"folder", TKySortType::stFolder},
+    {"count", TKySortType::stCount},
+    {"path", TKySortType::stPath},
+    {"revpath", TKySortType::stRevPath},
+};
+constexpr TNamed<TModeChoice> kModeNames[] = {
+    {"all", TModeChoice::All},
+    {"explorer", TModeChoice::Explorer},
+    {"active", TModeChoice::Active},
+    {"subdir", TModeChoice::SubDir},
+};
+constexpr TNamed<TOutputFormat> kFormatNames[] = {
+    {"path", TOutputFormat::Path},
+    {"name", TOutputFormat::Name},
+    {"asis", TOutputFormat::AsIs},
+};
+
+template<typename T, std::size_t N>
+bool FindNamed(const TNamed<T> (&aTable)[N], std::string_view aName, T& aValue)
+{
+    for (const TNamed<T>& item : aTable) {
+        if (aName == item.Name) {
+            aValue = item.Value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseColumns(std::string_view aList, std::vector<TKySortType>& aColumns, std::string& aBad)
+{
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = aList.find(',', start);
+        const std::string_view name = aList.substr(start, comma == std::string_view::npos ? aList.npos : comma - start);
+        TKySortType column = TKySortType::stNone;
+        if (!FindNamed(kColumnNames, name, column)) {
+            aBad = name;
+            return false;
+        }
+        aColumns.push_back(column);
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aOptions)
+{
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < aArgs.size(); ++i) {
+        const std::string& arg = aArgs[i];
+        const auto value = [&](std::string& aValue) {
+            if (i + 1 >= aArgs.size())
+                return false;
+            aValue = aArgs[++i];
+            return true;
+        };
+        const auto missing = [&] {
+            return UsageError(ArgText(arg.c_str()) + u" に値を指定してください。");
+        };
+        const auto wrong = [&](const std::string& aValue) {
+            return UsageError(ArgText(arg.c_str()) + u" の値が正しくありません：" + ArgText(aValue.c_str()));
+        };
+        std::string text;
+        if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+            if (aOptions.Catalogue.empty())
+                aOptions.Catalogue = arg;
+            else
+                aOptions.Words.push_back(ArgText(arg.c_str()));
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--option") {
+            if (!value(text))
+                return missing();
+            aOptions.CommandOption = ArgText(text.c_str());
+        } else if (arg == "--folder") {
+            if (!value(text))
+                return missing();
+            if (text.empty())
+                return wrong(text);
+            aOptions.Folder = text;
+        } else if (arg == "--mode") {
+            TModeChoice mode = TModeChoice::All;
+            if (!value(text))
+                return missing();
+            if (!FindNamed(kModeNames, text, mode))
+                return wrong(text);
+            aOptions.Mode = mode;
+        } else if (arg == "--sort") {
+            TKySortType sortType = TKySortType::stNone;
+            if (!value(text))
+                return missing();
+            if (!FindNamed(kColumnNames, text, sortType))
+                return wrong(text);
+            aOptions.SortType = sortType;
+        } else if (arg == "--asc" || arg == "--desc") {
+            const bool up = arg == "--asc";
+            if (aOptions.ListUp && *aOptions.ListUp != up)
+                return UsageError(u"--asc と --desc は同時に指定できません。");
+            aOptions.ListUp = up;
+        } else if (arg == "--format") {
+            if (!value(text))
+                return missing();
+            if (!FindNamed(kFormatNames, text, aOptions.Format))
+                return wrong(text);
+        } else if (arg == "--columns") {
+            std::vector<TKySortType> columns;
+            std::string bad;
+            if (!value(text))
+                return missing();
+            if (!ParseColumns(text, columns, bad))
+                return UsageError(u"--columns に不明な列があります：" + ArgText(bad.c_str()));
+            aOptions.Columns = std::move(columns);
+        } else if (arg == "--max") {
+            long long count = 0;
+            if (!value(text))
+                return missing();
+            if (!ParseInteger(text, 1, INT32_MAX, count))
+                return wrong(text);
+            aOptions.MaxCount = static_cast<int>(count);
+        } else {
+            return UsageError(u"不明なオプションです：" + ArgText(arg.c_str()));
+        }
+    }
+    if (aOptions.Catalogue.empty())
+        return UsageError(u"カタログファイルを指定してください。");
+    if (aOptions.Columns && aOptions.Format != TOutputFormat::AsIs)
+        return UsageError(u"--columns は --format asis と一緒に指定してください。");
+    if (aOptions.Mode == TModeChoice::Explorer) {
+        if (!aOptions.Folder)
+            return UsageError(u"--mode explorer には --folder で表示するフォルダーを指定してください。");
+        if (!aOptions.Words.empty() || !aOptions.CommandOption.empty())
+            return UsageError(
+                u"--mode explorer はフォルダーの中身を表示するため、検索語と --option は指定できません。");
+    }
+    return kExitOk;
+}
+
+std::u16string JoinWords(const std::vector<std::u16string>& aWords)
+{
+    std::u16string text;
+    for (const std::u16string& word : aWords) {
+        if (!text.empty())
+            text += u' ';
+        text += word;
+    }
+    return text;
+}
+
+void ApplyMode(TModeChoice aMode, TKyVexaCommand& aState)
+{
+    switch (aMode) {
+    case TModeChoice::All:
+        aState.SetSearchMode(TKyVexaSearchMode::smAll);
+        break;
+    case TModeChoice::Explorer:
+        aState.SetSearchMode(TKyVexaSearchMode::smExplorer);
+        break;
+    case TModeChoice::Active:
+        aState.SetSubDir(false);
+        break;
+    case TModeChoice::SubDir:
+        aState.SetSubDir(true);
+        break;
+    }
+}
+
+// One line per entry of the result list, up to the limit; true when any line was printed.
+bool PrintResult(const TKyFileList& aResult, const TSearchOptions& aOptions)
+{
+    const int count = aOptions.MaxCount ? std::min(*aOptions.MaxCount, aResult.Count()) : aResult.Count();
+    const std::vector<TKySortType> columns = aOptions.Columns ? *aOptions.Columns : DefaultVisibleColumns();
+    std::u16string out;
+    for (int i = 0; i < count; ++i) {
+        const TKyFile& file = *aResult.GetFile(i);
+        switch (aOptions.Format) {
+        case TOutputFormat::Path:
+            out += file.Path();
+            break;
+        case TOutputFormat::Name:
+            out += file.DataName();
+            break;
+        case TOutputFormat::AsIs:
+            for (const TKySortType column : columns) {
+                out += GetColumnText(file, column);
+                out += u'\t';
+            }
+            break;
+        }
+        out += u'\n';
+        if (out.size() >= 32768) {
+            PrintOut(out);
+            out.clear();
+        }
+    }
+    PrintOut(out);
+    return count > 0;
+}
+
+} // namespace
+
+int RunSearch(const std::vector<std::string>& aArgs)
+{
+    TSearchOptions options;
+    if (const int status = ParseSearchOptions(aArgs, options); status != kExitOk)
+        return status;
+
+    TKyPosixFileSystem fileSystem;
+    TKyEventLoop loop;
+    TVexa vexa(fileSystem, loop);
+    vexa.OnMessage = [](const std::u16string& aMessage) {
+        PrintError(aMessage);
+    };
+    std::u16string error;
+    if (!vexa.LoadFromFile(options.Catalogue, error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+    TVexaBase& base = vexa.Base();
+
+    TKyCommand command;
+    TKyVexaCommand state;
+    TKyVexaSearchHistory history;
+    TKyFileList result;
+    TKyVexaSearch search(command, state, history, result);
+
+    TKyFile* folder = nullptr;
+    if (options.Folder) {
+        const std::u16string path = DecodeFileName(AbsolutePath(*options.Folder));
+        folder = base.GetFileFromPath(path);
+        if (!folder) {
+            PrintError(u"vexa-cli: フォルダーがカタログにありません：" + path);
+            return kExitUsage;
+        }
+        if (!folder->IsFolder()) {
+            PrintError(u"vexa-cli: --folder にはフォルダーを指定してください：" + path);
+            return kExitUsage;
+        }
+        state.SetFocusFolder(folder);
+    }
+    if (options.Mode)
+        ApplyMode(*options.Mode, state);
+
+    // A folder alone is shown as its folder view; anything else is what Enter in the search box runs.
+    const std::u16string text = JoinWords(options.Words);
+    const bool folderView = options.Mode == TModeChoice::Explorer
+        || (folder && !options.Mode && text.empty() && options.CommandOption.empty());
+    // The sort options apply to the pair of the mode the search ends in, so the query goes in first.
+    if (!folderView)
+        state.SetCommand(MargeCommand(text, options.CommandOption));
+    if (options.SortType) {
+        state.SetSortType(*options.SortType);
+        state.SetListUp(DefaultListUp(*options.SortType));
+    }
+    if (options.ListUp)
+        state.SetListUp(*options.ListUp);
+
+    if (folderView)
+        search.SetFolder(base, state.FocusFolder());
+    else
+        search.Search(base, text, options.CommandOption);
+    return PrintResult(result, options) ? kExitOk : kExitFailed;
+}
+
+} // namespace vexa::cli
