@@ -83,6 +83,7 @@ void TKyFile::StoreTexts(std::u16string_view aName, std::u16string_view aKey, st
     fKeyLength = static_cast<std::uint32_t>(aKey.size());
     fExtLength = static_cast<std::uint32_t>(aExt.size());
     fExtIsNameTail = extIsNameTail;
+    fNameRank = kNoNameRank;
 }
 
 TKyFileData TKyFile::Data() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 namespace vexa {
 
 class TKyFileList;
+
+inline constexpr std::uint32_t kNoNameRank = UINT32_MAX;
 
 // One file or folder of the catalogue. The catalogue owns every entry; all other lists are views.
 // Kept small: a catalogue holds millions of them, so the three texts share one buffer and the path texts
@@ -64,6 +67,9 @@ public:
     void SetSmallImageState(TImageState aValue) noexcept { fSmallImageState = aValue; }
     TImageState LargeImageState() const noexcept { return fLargeImageState; }
     void SetLargeImageState(TImageState aValue) noexcept { fLargeImageState = aValue; }
+    // The entry's place in its catalogue's name order; kNoNameRank once its key changed since.
+    std::uint32_t NameRank() const noexcept { return fNameRank; }
+    void SetNameRank(std::uint32_t aValue) noexcept { fNameRank = aValue; }
     std::int32_t ListIndex() const noexcept { return fListIndex; }
     void SetListIndex(std::int32_t aValue) noexcept { fListIndex = aValue; }
 
@@ -99,6 +105,7 @@ private:
     std::int32_t fLargeImageIndex = -1; // -1: none yet
     std::int32_t fExtNameIndex = -1; // -1: not looked up yet
     std::int32_t fListIndex = 0; // serial number while the catalogue file is written or read
+    std::uint32_t fNameRank = kNoNameRank; // see NameRank
     std::uint32_t fNameLength = 0; // in UTF-16 units
     std::uint32_t fKeyLength = 0;
     std::uint32_t fExtLength = 0;

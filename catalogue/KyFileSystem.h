@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@ struct TKyDirEntry {
 class TKyFileSystem {
 public:
     virtual ~TKyFileSystem() = default;
-    // The entries of the folder at aPath in the system's order, without ".", ".." and hidden entries.
-    // False when the folder cannot be listed.
-    [[nodiscard]] virtual bool List(const std::string& aPath, std::vector<TKyDirEntry>& aEntries) = 0;
+    // The entries of the folder at aPath in the system's order, without ".", ".." and hidden entries, and no
+    // more than the first aLimit of them. False when the folder cannot be listed. Called from several threads.
+    [[nodiscard]] virtual bool List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) = 0;
     // The entry at aPath itself, whatever its attributes; its Name is the path's last component.
     [[nodiscard]] virtual bool Lookup(const std::string& aPath, TKyDirEntry& aEntry) = 0;
     // Moves aFrom to aTo; never replaces an existing aTo.

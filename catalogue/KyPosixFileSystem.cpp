@@ -55,7 +55,7 @@ int OpenDirectoryAt(int aDirFd, const char* aPath) { return openat(aDirFd, aPath
 
 TKyPosixFileSystem::~TKyPosixFileSystem() { CloseChainFrom(0); }
 
-bool TKyPosixFileSystem::List(const std::string& aPath, std::vector<TKyDirEntry>& aEntries)
+bool TKyPosixFileSystem::List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries)
 {
     aEntries.clear();
     const int fd = OpenFolder(aPath);
@@ -66,7 +66,10 @@ bool TKyPosixFileSystem::List(const std::string& aPath, std::vector<TKyDirEntry>
         close(fd);
         return false;
     }
-    while (const dirent* item = readdir(dir)) {
+    while (aEntries.size() < aLimit) {
+        const dirent* item = readdir(dir);
+        if (!item)
+            break;
         if (item->d_name[0] == '.') // ".", ".." and hidden entries
             continue;
         TKyDirEntry entry;

@@ -17,7 +17,7 @@ public:
     TKyPosixFileSystem(const TKyPosixFileSystem&) = delete;
     TKyPosixFileSystem& operator=(const TKyPosixFileSystem&) = delete;
 
-    [[nodiscard]] bool List(const std::string& aPath, std::vector<TKyDirEntry>& aEntries) override;
+    [[nodiscard]] bool List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) override;
     [[nodiscard]] bool Lookup(const std::string& aPath, TKyDirEntry& aEntry) override;
     [[nodiscard]] bool Rename(const std::string& aFrom, const std::string& aTo) override;
 

@@ -1,8 +1,9 @@
 #include "catalogue/KyVexaBase.h"
 
 #include <algorithm>
+#include <thread>
 
-#include "catalogue/KyHankaku.h"
+#include "catalogue/KyListingPool.h"
 #include "support/KyUnicode.h"
 
 namespace vexa {
@@ -15,6 +16,7 @@ constexpr std::size_t kBlockSize = 4096; // entries per allocation
 struct TScanFrame {
     TKyFile* Folder;
     std::vector<TKyDirEntry> Entries;
+    std::vector<TKyListingPool::TJob*> ChildJobs; // per entry: the listing of a folder to enter, else null
     std::size_t Next; // the entry to record next
     std::size_t PathLength; // the folder's path is the first PathLength bytes of the scan's path buffer
     std::uint64_t Device;
@@ -117,8 +119,34 @@ void TVexaBase::GetFileList()
     fRootFiles.ClearFile();
     fRootStore.clear();
 
+    // Entries are recorded on this thread in depth-first order; the listings of folders it will reach run
+    // ahead on helper threads.
+    TKyListingPool pool(fFileSystem, ListingThreads, fEscape);
+    const std::size_t limit = FileLimitation
+                                  ? static_cast<std::size_t>(std::max<std::int64_t>(FileLimitationCount, 0) + 1)
+                                  : SIZE_MAX; // n > limit stops a listing, so a folder keeps limit + 1 entries
     std::vector<TScanFrame> frames;
     std::string path;
+    // Queues the listings of the sub-folders of the newest frame, whose path is in `path`. A folder on the
+    // frame's own chain (reached again through a link) is recorded but never entered.
+    const auto requestChildren = [&] {
+        TScanFrame& frame = frames.back();
+        frame.ChildJobs.assign(frame.Entries.size(), nullptr);
+        for (std::size_t i = frame.Entries.size(); i-- > 0;) {
+            const TKyDirEntry& entry = frame.Entries[i];
+            if ((entry.Attr & kAttrDirectory) == 0)
+                continue;
+            const bool onOwnChain = std::any_of(frames.begin(), frames.end(), [&](const TScanFrame& aFrame) {
+                return aFrame.Device == entry.Device && aFrame.Inode == entry.Inode;
+            });
+            if (onOwnChain)
+                continue;
+            std::string childPath = path;
+            AppendPath(childPath, entry.Name);
+            frame.ChildJobs[i] = pool.Request(std::move(childPath), limit);
+        }
+    };
+
     for (int i = 0; i < fRootDirs.Count(); ++i) {
         const TKyKeyValueItem& folder = fRootDirs.KeyValueItem(i);
         if (!folder.Visible)
@@ -128,44 +156,37 @@ void TVexaBase::GetFileList()
         const bool found = SetByPath(root, folder.Value, rootEntry);
         root->SetName(folder.Key);
         fRootFiles.AddFile(root);
+        if (!found || !root->IsFolder() || Escape())
+            continue;
 
         path = EncodeFileName(root->Path());
-        TScanFrame top {root, {}, 0, path.size(), rootEntry.Device, rootEntry.Inode};
-        if (!found || !root->IsFolder() || !fFileSystem.List(path, top.Entries))
+        TScanFrame top {root, {}, {}, 0, path.size(), rootEntry.Device, rootEntry.Inode};
+        if (!pool.Take(pool.Request(path, SIZE_MAX), top.Entries)) // the roots' own level has no limit
             continue;
-        frames.push_back(std::move(top)); // the roots' own level has no limit
-        // Depth first without recursion: a folder's entry comes before its contents, its whole subtree before
-        // its next sibling.
+        frames.push_back(std::move(top));
+        requestChildren();
         while (!frames.empty() && !Escape()) {
-            const std::size_t current = frames.size() - 1;
-            if (frames[current].Next == frames[current].Entries.size()) {
+            TScanFrame& frame = frames.back();
+            if (frame.Next == frame.Entries.size()) {
                 frames.pop_back();
                 continue;
             }
-            const TKyDirEntry& entry = frames[current].Entries[frames[current].Next++];
+            const std::size_t index = frame.Next++;
+            const TKyDirEntry& entry = frame.Entries[index];
             TKyFile* file = NewFile();
-            SetBySr(file, frames[current].Folder, entry);
+            SetBySr(file, frame.Folder, entry);
             AddFile(file);
-            if (!file->IsFolder())
+            TKyListingPool::TJob* job = frame.ChildJobs[index];
+            if (!job)
                 continue;
-            // Links may lead back to a folder on the way down: such a folder is recorded, never entered.
-            const bool onOwnChain = std::any_of(frames.begin(), frames.end(), [&](const TScanFrame& aFrame) {
-                return aFrame.Device == entry.Device && aFrame.Inode == entry.Inode;
-            });
-            if (onOwnChain)
-                continue;
-            path.resize(frames[current].PathLength);
+            TScanFrame child {file, {}, {}, 0, 0, entry.Device, entry.Inode};
+            path.resize(frame.PathLength);
             AppendPath(path, entry.Name);
-            TScanFrame child {file, {}, 0, path.size(), entry.Device, entry.Inode};
-            if (!fFileSystem.List(path, child.Entries) || child.Entries.empty())
+            child.PathLength = path.size();
+            if (!pool.Take(job, child.Entries) || child.Entries.empty())
                 continue;
-            if (FileLimitation) {
-                // n > limit stops the listing, so a folder keeps limit + 1 entries.
-                const std::int64_t keep = std::max<std::int64_t>(FileLimitationCount, 0) + 1;
-                if (static_cast<std::int64_t>(child.Entries.size()) > keep)
-                    child.Entries.resize(static_cast<std::size_t>(keep));
-            }
-            frames.push_back(std::move(child));
+            frames.push_back(std::move(child)); // `frame` and `entry` are not used past this point
+            requestChildren();
         }
         frames.clear();
     }
@@ -175,8 +196,9 @@ void TVexaBase::GetFileList()
     SetFileNameAndExt();
     AddSubtreeTotals(fItems, true);
     SetSortState(TKySortType::stNone, false);
-    Sort(TKySortType::stDate, false);
+    // The name order first: its ranks settle the date order's ties without comparing texts again.
     BuildNameOrder();
+    Sort(TKySortType::stDate, false);
     fLastUpdate = NowDateTime();
 }
 
@@ -198,6 +220,9 @@ void TVexaBase::BuildNameOrder()
 {
     fSortedByNameFiles.Assign(*this);
     fSortedByNameFiles.Sort(TKySortType::stName, true);
+    const std::vector<TKyFile*>& byName = fSortedByNameFiles.Items();
+    for (std::size_t i = 0; i < byName.size(); ++i)
+        byName[i]->SetNameRank(static_cast<std::uint32_t>(i));
 }
 
 std::u16string TVexaBase::MakeSearchKey(std::u16string_view aName, std::u16string_view aExt) const
@@ -220,8 +245,18 @@ void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile) const
 
 void TVexaBase::SetFileNameAndExt()
 {
-    for (TKyFile* file : fItems)
-        SetFileNameAndExtItem(file);
+    // Entries are independent: a large catalogue splits the work between two threads.
+    const auto run = [this](std::size_t aBegin, std::size_t aEnd) {
+        for (std::size_t i = aBegin; i < aEnd; ++i)
+            SetFileNameAndExtItem(fItems[i]);
+    };
+    const std::size_t count = fItems.size();
+    if (count < (1u << 15) || std::thread::hardware_concurrency() < 2) {
+        run(0, count);
+        return;
+    }
+    std::jthread firstHalf(run, 0, count / 2);
+    run(count / 2, count);
 }
 
 bool TVexaBase::Exist(TKyFile* aFile)

@@ -9,6 +9,7 @@
 #include "catalogue/KyDateTime.h"
 #include "catalogue/KyFileList.h"
 #include "catalogue/KyFileSystem.h"
+#include "catalogue/KyListingPool.h"
 #include "support/KyKeyValueList.h"
 #include "support/KyStream.h"
 
@@ -39,6 +40,7 @@ public:
     bool FileLimitation = true; // apply the per-folder limit below the roots
     std::int32_t FileLimitationCount = 1000;
     bool IncludeExtension = true; // the name key keeps the extension
+    unsigned ListingThreads = TKyListingPool::DefaultThreads(); // helpers that list folders ahead of a scan
 
     // Copies the conditions and the search folders of aOther.
     void AssignConditions(const TVexaBase& aOther);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -57,7 +58,7 @@ public:
         fChanged.wait(lock, [&] { return fWaiting > 0; });
     }
 
-    bool List(const std::string& aPath, std::vector<TKyDirEntry>& aEntries) override
+    bool List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) override
     {
         {
             std::unique_lock lock(fMutex);
@@ -69,7 +70,7 @@ public:
         const auto it = fFolders.find(aPath);
         if (it == fFolders.end())
             return false;
-        aEntries = it->second;
+        aEntries.assign(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(std::min(aLimit, it->second.size())));
         return true;
     }
     bool Lookup(const std::string& aPath, TKyDirEntry& aEntry) override

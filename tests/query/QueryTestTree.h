@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,12 +41,12 @@ public:
         fFolders[aPath];
     }
 
-    bool List(const std::string& aPath, std::vector<TKyDirEntry>& aEntries) override
+    bool List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) override
     {
         const auto it = fFolders.find(aPath);
         if (it == fFolders.end())
             return false;
-        aEntries = it->second;
+        aEntries.assign(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(std::min(aLimit, it->second.size())));
         return true;
     }
     bool Lookup(const std::string& aPath, TKyDirEntry& aEntry) override
