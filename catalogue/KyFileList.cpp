@@ -18,13 +18,16 @@ namespace {
 // fraction of a second. Every fast path gives an order the comparator itself accepts; where the comparator
 // leaves ties free, the name rank (the catalogue's name order) decides them as the name comparator would.
 
-// The first seven folded units of a name key and the folder bit, packed so that integer order is the order
-// of SortByName on those units; a shorter key pads with 0, which sorts before every unit a name can hold.
+// Seven folded units of a name key from a given offset, packed so that integer order is the order of
+// SortByName on those units; a key that ends pads with 0, which sorts before every unit a name can hold.
+// At offset 0 the folder bit sits above the units.
 struct TNameKey {
-    std::uint64_t High; // 0 for folders, 1 for files; then units 0 to 2
-    std::uint64_t Low; // units 3 to 6
+    std::uint64_t High; // units 0 to 2 of the window, and at offset 0 the folder bit (0 folder, 1 file)
+    std::uint64_t Low; // units 3 to 6 of the window
     TKyFile* File;
 };
+
+constexpr std::size_t kKeyUnits = 7;
 
 std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
 {
@@ -34,44 +37,72 @@ std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
     return unit >= u'a' && unit <= u'z' ? unit - 32 : unit;
 }
 
-TNameKey MakeNameKey(TKyFile* aFile)
+void FillNameKey(TNameKey& aKey, std::size_t aOffset)
 {
-    const std::u16string_view name = aFile->Name();
-    std::uint64_t high = aFile->IsFolder() ? 0 : 1;
+    const std::u16string_view name = aKey.File->Name();
+    std::uint64_t high = aOffset == 0 && !aKey.File->IsFolder() ? 1 : 0;
     for (std::size_t i = 0; i < 3; ++i)
-        high = (high << 16) | FoldedUnit(name, i);
+        high = (high << 16) | FoldedUnit(name, aOffset + i);
     std::uint64_t low = 0;
-    for (std::size_t i = 3; i < 7; ++i)
-        low = (low << 16) | FoldedUnit(name, i);
-    return {high, low, aFile};
+    for (std::size_t i = 3; i < kKeyUnits; ++i)
+        low = (low << 16) | FoldedUnit(name, aOffset + i);
+    aKey.High = high;
+    aKey.Low = low;
+}
+
+bool SameKey(const TNameKey& a, const TNameKey& b) { return a.High == b.High && a.Low == b.Low; }
+
+// Sorts [aBegin, aEnd), whose keys agree on the units before aOffset, by the units from aOffset on: the packed
+// windows are compared first, so the texts themselves are rarely touched; runs of equal windows go one
+// window deeper.
+void SortNameRun(std::vector<TNameKey>::iterator aBegin, std::vector<TNameKey>::iterator aEnd, std::size_t aOffset, bool aBeginSmall)
+{
+    const auto byWindow = [aBeginSmall](const TNameKey& a, const TNameKey& b) {
+        if (a.High != b.High)
+            return aBeginSmall ? a.High < b.High : a.High > b.High;
+        return aBeginSmall ? a.Low < b.Low : a.Low > b.Low;
+    };
+    for (auto run = aBegin; run != aEnd;) {
+        const auto end = std::find_if(run + 1, aEnd, [&](const TNameKey& aKey) { return !SameKey(aKey, *run); });
+        if (end - run > 1) {
+            if ((run->Low & 0xFFFF) == 0 || aOffset > 4096) {
+                // The keys end inside this window, so they are equal but for units the packing cannot tell
+                // apart; very long keys stop going deeper too.
+                std::sort(run, end, [aBeginSmall](const TNameKey& a, const TNameKey& b) {
+                    return aBeginSmall ? CompareText(a.File->Name(), b.File->Name()) < 0
+                                       : CompareText(b.File->Name(), a.File->Name()) < 0;
+                });
+            } else {
+                for (auto it = run; it != end; ++it)
+                    FillNameKey(*it, aOffset + kKeyUnits);
+                std::sort(run, end, byWindow);
+                SortNameRun(run, end, aOffset + kKeyUnits, aBeginSmall);
+            }
+        }
+        run = end;
+    }
 }
 
 void SortByNameKeys(std::vector<TKyFile*>& aItems, bool aBeginSmall)
 {
-    std::vector<TNameKey> keys;
-    keys.reserve(aItems.size());
-    for (TKyFile* file : aItems)
-        keys.push_back(MakeNameKey(file));
+    std::vector<TNameKey> keys(aItems.size());
+    for (std::size_t i = 0; i < aItems.size(); ++i) {
+        keys[i].File = aItems[i];
+        FillNameKey(keys[i], 0);
+    }
     constexpr std::uint64_t kFileBit = std::uint64_t(1) << 48;
     if (aBeginSmall) {
         ParallelSort(keys, [](const TNameKey& a, const TNameKey& b) {
-            if (a.High != b.High)
-                return a.High < b.High;
-            if (a.Low != b.Low)
-                return a.Low < b.Low;
-            return CompareText(a.File->Name(), b.File->Name()) < 0;
+            return a.High != b.High ? a.High < b.High : a.Low < b.Low;
         });
     } else {
         ParallelSort(keys, [](const TNameKey& a, const TNameKey& b) {
             if ((a.High & kFileBit) != (b.High & kFileBit))
                 return (a.High & kFileBit) < (b.High & kFileBit); // folders first in both directions
-            if (a.High != b.High)
-                return a.High > b.High;
-            if (a.Low != b.Low)
-                return a.Low > b.Low;
-            return CompareText(b.File->Name(), a.File->Name()) < 0;
+            return a.High != b.High ? a.High > b.High : a.Low > b.Low;
         });
     }
+    SortNameRun(keys.begin(), keys.end(), 0, aBeginSmall);
     for (std::size_t i = 0; i < keys.size(); ++i)
         aItems[i] = keys[i].File;
 }
