@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vexa
+{
+
+// Message numbers keep the values the two programs have always exchanged.
+inline constexpr std::uint32_t WM_CLOSE = 0x0010;
+inline constexpr std::uint32_t WM_COPYDATA = 0x004A;
+inline constexpr std::uint32_t WM_USER = 0x0400;
+inline constexpr std::uint32_t FM_THUMBNAIL = WM_USER + 101; // 1125: both the request and its answer
+
+inline constexpr char Thumbnail_StreamName[] = "Kestrin_Vexa_Thumbnail";
+inline constexpr std::int32_t Thumbnail_StreamSize = 20971520; // bytes
+inline constexpr std::size_t Thumbnail_AnswerOffset = 552; // the answer BMP follows the request record
+
+// Names in the runtime folder: the endpoints ("window classes") and the single-instance locks.
+inline constexpr char Opticor_EndpointName[] = "TFormOpticor";
+inline constexpr char Opticor_MutexName[] = "KestrinOpticor";
+inline constexpr char Vexa_EndpointName[] = "TVexaFormMain";
+inline constexpr char Vexa_MutexName[] = "Vexa";
+inline constexpr char Opticor_FileName[] = "Opticor.ex_";
+
+// Tags of a WM_COPYDATA block; only dwRequest is ever acted on.
+enum class TKydwData : std::uint64_t { dwRequest = 0, dwRequestResponse = 1 };
+
+// The request record at the start of the shared region: 552 bytes, little-endian, fields naturally aligned.
+// It crosses between the programs only through ToBytes/FromBytes, field by field.
+struct TKyCDRequest {
+    static constexpr std::size_t kPathUnits = 260;
+    static constexpr std::size_t kSize = 552;
+
+    std::array<char16_t, kPathUnits> Path{}; // zero-terminated; at most 258 units of the path are stored
+    std::int32_t Width = 0; // pixels
+    std::int32_t Height = 0; // pixels
+    std::uint64_t Data = 0; // requester's token for the entry; never interpreted by the server
+    std::uint64_t ImageList = 0; // requester's token for the icon list, 0: cache only
+    std::int32_t Style = 0; // 0 thumbnail, 1 icon, anything else draws nothing
+
+    // Stores the first 258 units of aPath and two zero units, as KySetChar does.
+    void SetPath(std::u16string_view aPath) noexcept;
+    // The units up to the first zero unit, at most 260.
+    std::u16string GetPath() const;
+
+    std::array<std::uint8_t, kSize> ToBytes() const noexcept;
+    // False when fewer than kSize bytes are given; the record is then unchanged.
+    [[nodiscard]] bool FromBytes(std::span<const std::uint8_t> aBytes) noexcept;
+};
+
+static_assert(offsetof(TKyCDRequest, Path) == 0);
+static_assert(offsetof(TKyCDRequest, Width) == 520);
+static_assert(offsetof(TKyCDRequest, Height) == 524);
+static_assert(offsetof(TKyCDRequest, Data) == 528);
+static_assert(offsetof(TKyCDRequest, ImageList) == 536);
+static_assert(offsetof(TKyCDRequest, Style) == 544);
+static_assert(sizeof(TKyCDRequest) == TKyCDRequest::kSize);
+
+} // namespace vexa
