@@ -1,0 +1,619 @@
+#include "thumbnails/UKyDB.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/KestrinUtil.h"
+
+namespace vexa
+{
+
+namespace
+{
+
+constexpr std::uint8_t kTag[4] = {'K', 'y', 'D', 'B'};
+constexpr std::uint8_t kVersion = 0;
+// Room a BMP writer may take beyond our own 54-byte headers (larger info headers, colour masks, padding).
+constexpr std::int64_t kBitmapSlack = 65536;
+// Keeps every slot offset far inside 64 bits and one slot's buffer within reason.
+constexpr std::int64_t kMaxBitmapSize =
+    54 + 4 * std::int64_t{TKyPicture::kMaxSide} * TKyPicture::kMaxSide + kBitmapSlack;
+
+char16_t FoldAscii(char16_t aUnit) noexcept
+{
+    return aUnit >= u'a' && aUnit <= u'z' ? static_cast<char16_t>(aUnit - (u'a' - u'A')) : aUnit;
+}
+
+int CompareName(std::u16string_view a1, std::u16string_view a2) noexcept
+{
+    const std::size_t common = std::min(a1.size(), a2.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const char16_t c1 = FoldAscii(a1[i]);
+        const char16_t c2 = FoldAscii(a2[i]);
+        if (c1 != c2)
+            return c1 < c2 ? -1 : 1;
+    }
+    return a1.size() == a2.size() ? 0 : (a1.size() < a2.size() ? -1 : 1);
+}
+
+int CompareKey(const TKyDBItem& aItem, std::u16string_view aName, std::int64_t aSize, TDateTime aDate) noexcept
+{
+    if (const int c = CompareName(aItem.FileName(), aName); c != 0)
+        return c;
+    if (const int c = Int64Dif(aItem.FileSize(), aSize); c != 0)
+        return c;
+    return DoubleDif(aItem.FileDate(), aDate);
+}
+
+// The worker only serves the display; it must never take time from the main thread or other programs.
+void LowerThreadPriority() noexcept
+{
+    sched_param param{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+}
+
+// Reads up to aSize bytes at aOffset; aGot is less than aSize only at the end of the file.
+bool ReadAt(int aFd, std::int64_t aOffset, std::uint8_t* aData, std::size_t aSize, std::size_t& aGot) noexcept
+{
+    aGot = 0;
+    while (aGot < aSize) {
+        const ssize_t got =
+            pread(aFd, aData + aGot, aSize - aGot, static_cast<off_t>(aOffset) + static_cast<off_t>(aGot));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        aGot += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAt(int aFd, std::int64_t aOffset, std::span<const std::uint8_t> aData) noexcept
+{
+    std::size_t done = 0;
+    while (done < aData.size()) {
+        const ssize_t written = pwrite(aFd,
+                                       aData.data() + done,
+                                       aData.size() - done,
+                                       static_cast<off_t>(aOffset) + static_cast<off_t>(done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::int64_t GetBitmapSize(const TKyPicture& aBitmap)
+{
+    TKyWriteStream stream;
+    aBitmap.SaveToStream(stream);
+    return static_cast<std::int64_t>(stream.Size());
+}
+
+int Int64Dif(std::int64_t a1, std::int64_t a2) noexcept
+{
+    return a1 > a2 ? 1 : (a1 < a2 ? -1 : 0);
+}
+
+int DoubleDif(double a1, double a2) noexcept
+{
+    return a1 > a2 ? 1 : (a1 < a2 ? -1 : 0);
+}
+
+TKyDBItem::TKyDBItem(std::u16string_view aFileName, std::int64_t aFileSize, TDateTime aFileDate)
+    : fFileSize(aFileSize)
+    , fFileDate(aFileDate)
+{
+    SetFileName(aFileName);
+}
+
+void TKyDBItem::SetFileName(std::u16string_view aValue) noexcept
+{
+    fFileName.fill(0);
+    char16_t* cursor = fFileName.data();
+    KySetChar(aValue, cursor);
+    // A zero unit inside the text ends it, as it does when the field is read back.
+    fFileNameLength = std::find(fFileName.begin(), fFileName.end(), u'\0') - fFileName.begin();
+}
+
+void TKyDBItem::SaveToStream(TKyWriteStream& aStream) const
+{
+    aStream.WriteDouble(fDBItemDate);
+    for (const char16_t unit : fFileName)
+        aStream.WriteU16(unit);
+    aStream.WriteI64(fFileSize);
+    aStream.WriteDouble(fFileDate);
+}
+
+bool TKyDBItem::LoadFromStream(TKyReadStream& aStream)
+{
+    std::array<char16_t, kFileNameUnits> name{};
+    double itemDate = 0, fileDate = 0;
+    std::int64_t fileSize = 0;
+    if (!aStream.ReadDouble(itemDate))
+        return false;
+    for (char16_t& unit : name) {
+        std::uint16_t value = 0;
+        if (!aStream.ReadU16(value))
+            return false;
+        unit = value;
+    }
+    if (!aStream.ReadI64(fileSize) || !aStream.ReadDouble(fileDate))
+        return false;
+    fDBItemDate = itemDate;
+    fFileName = name;
+    fFileNameLength = std::find(fFileName.begin(), fFileName.end(), u'\0') - fFileName.begin();
+    fFileSize = fileSize;
+    fFileDate = fileDate;
+    return true;
+}
+
+bool TKyDBItemSortedList::Find(std::u16string_view aName,
+                               std::int64_t aSize,
+                               TDateTime aDate,
+                               std::int32_t& aIndex) const
+{
+    std::int32_t low = 0;
+    std::int32_t high = Count() - 1;
+    bool found = false;
+    while (low <= high) {
+        const auto middle =
+            static_cast<std::int32_t>((static_cast<std::uint32_t>(low) + static_cast<std::uint32_t>(high)) >> 1);
+        const int c = CompareKey(*fItems[static_cast<std::size_t>(middle)], aName, aSize, aDate);
+        if (c < 0) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+            if (c == 0) {
+                found = true;
+                low = middle;
+            }
+        }
+    }
+    aIndex = low;
+    return found;
+}
+
+std::int32_t TKyDBItemSortedList::AddDBItem(TKyDBItem* aDBItem)
+{
+    std::int32_t index = 0;
+    if (Find(aDBItem->FileName(), aDBItem->FileSize(), aDBItem->FileDate(), index))
+        return -1;
+    fItems.insert(fItems.begin() + index, aDBItem);
+    return index;
+}
+
+void TKyDBItemSortedList::Remove(const TKyDBItem* aDBItem)
+{
+    std::int32_t index = 0;
+    if (!Find(aDBItem->FileName(), aDBItem->FileSize(), aDBItem->FileDate(), index))
+        return;
+    // Duplicate keys never enter the index, so the item, if present, is at the first match.
+    if (fItems[static_cast<std::size_t>(index)] == aDBItem)
+        fItems.erase(fItems.begin() + index);
+}
+
+TKyDBItemList::TKyDBItemList(std::string aPath)
+    : fPath(std::move(aPath))
+{
+}
+
+TKyDBItemList::~TKyDBItemList()
+{
+    if (fFileStream >= 0)
+        close(fFileStream);
+}
+
+std::unique_ptr<TKyDBItemList>
+TKyDBItemList::Create(const std::string& aPath, std::int32_t aWidth, std::int32_t aHeight, TKyDBError& aError)
+{
+    aError = {};
+    std::unique_ptr<TKyDBItemList> list(new TKyDBItemList(aPath));
+    bool created = false;
+    list->fFileStream = open(aPath.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (list->fFileStream < 0 && errno == ENOENT) {
+        // 0666 lets the umask decide, as for any new file.
+        list->fFileStream = open(aPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = list->fFileStream >= 0;
+    }
+    if (list->fFileStream < 0) {
+        aError.Errno = errno;
+        return nullptr;
+    }
+    if (!created) {
+        struct stat info {
+        };
+        if (fstat(list->fFileStream, &info) != 0) {
+            aError.Errno = errno;
+            return nullptr;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            aError.NotCacheFile = true;
+            return nullptr;
+        }
+        const int flags = fcntl(list->fFileStream, F_GETFL);
+        if (flags < 0 || fcntl(list->fFileStream, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            aError.Errno = errno;
+            return nullptr;
+        }
+        switch (list->LoadFromStream()) {
+        case TKyLoad::Loaded:
+        case TKyLoad::Damaged:
+            break;
+        case TKyLoad::NotCacheFile:
+            aError.NotCacheFile = true;
+            return nullptr;
+        case TKyLoad::Failed:
+            aError.Errno = errno;
+            return nullptr;
+        }
+    }
+    if (!list->SetSize(aWidth, aHeight)) {
+        aError.Errno = errno;
+        if (created)
+            unlink(aPath.c_str());
+        return nullptr;
+    }
+    return list;
+}
+
+TKyDBItemList::TKyLoad TKyDBItemList::LoadFromStream()
+{
+    Clear();
+    fHeaderValid = false;
+    struct stat info {
+    };
+    if (fstat(fFileStream, &info) != 0)
+        return TKyLoad::Failed;
+    const std::int64_t length = info.st_size;
+
+    std::uint8_t header[DBItemListHeader] = {};
+    std::size_t got = 0;
+    if (!ReadAt(fFileStream, 0, header, sizeof header, got))
+        return TKyLoad::Failed;
+    // Only a file that starts as a cache file does may be emptied or written; anything else is someone's data.
+    // An empty file or a cut-off header is what a crash while creating the file leaves.
+    if (std::memcmp(header, kTag, std::min(got, sizeof kTag)) != 0)
+        return TKyLoad::NotCacheFile;
+    if (got > sizeof kTag && header[sizeof kTag] != kVersion)
+        return TKyLoad::NotCacheFile;
+    if (got < sizeof header)
+        return TKyLoad::Damaged;
+
+    TKyReadStream stream({header, sizeof header});
+    std::uint8_t tag[4] = {}, version = 0;
+    std::int32_t count = 0;
+    if (!stream.ReadBytes(tag, sizeof tag) || !stream.ReadU8(version) || !stream.ReadI32(fImageWidth)
+        || !stream.ReadI32(fImageHeight) || !stream.ReadI64(fBitmapSize) || !stream.ReadI32(count))
+        return TKyLoad::Damaged;
+    if (fBitmapSize <= 0 || fBitmapSize > kMaxBitmapSize || count < 0)
+        return TKyLoad::Damaged;
+    fHeaderValid = true;
+
+    // Slots whose header lies beyond the end of the file are dropped; a slot whose picture is cut off stays
+    // and is answered as not found.
+    std::uint8_t slotHeader[DBItemHeader];
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int64_t position = SlotPosition(i);
+        if (position + DBItemHeader > length)
+            break;
+        if (!ReadAt(fFileStream, position, slotHeader, sizeof slotHeader, got))
+            return TKyLoad::Failed;
+        TKyReadStream slot({slotHeader, got});
+        auto item = std::make_unique<TKyDBItem>();
+        if (!item->LoadFromStream(slot))
+            break;
+        item->fDataIndex = i;
+        // A duplicate key stays in its slot but is never found; an empty name is no file's.
+        if (!item->FileName().empty())
+            fSortedNameList.AddDBItem(item.get());
+        fItems.push_back(std::move(item));
+    }
+    if (Count() < count) {
+        // The count must not cover slots that a later store could fill only in part before a crash.
+        if (!SaveHeader(Count()) || fdatasync(fFileStream) != 0)
+            return TKyLoad::Failed;
+        return TKyLoad::Damaged;
+    }
+    return TKyLoad::Loaded;
+}
+
+std::int64_t TKyDBItemList::SlotPosition(std::int32_t aIndex) const noexcept
+{
+    return DBItemListHeader + static_cast<std::int64_t>(aIndex) * (DBItemHeader + fBitmapSize);
+}
+
+std::int64_t TKyDBItemList::DataPosition(std::int32_t aIndex) const noexcept
+{
+    return SlotPosition(aIndex) + DBItemHeader;
+}
+
+bool TKyDBItemList::SaveHeader(std::int32_t aCount)
+{
+    TKyWriteStream stream;
+    stream.WriteBytes(kTag, sizeof kTag);
+    stream.WriteU8(kVersion);
+    stream.WriteI32(fImageWidth);
+    stream.WriteI32(fImageHeight);
+    stream.WriteI64(fBitmapSize);
+    stream.WriteI32(aCount);
+    return WriteAt(fFileStream, 0, stream.Bytes());
+}
+
+bool TKyDBItemList::Save()
+{
+    if (fBroken)
+        return false;
+    TKyWriteStream stream;
+    for (const auto& item : fItems) {
+        stream = TKyWriteStream();
+        item->SaveToStream(stream);
+        if (!WriteAt(fFileStream, SlotPosition(item->fDataIndex), stream.Bytes()))
+            return false;
+    }
+    // The pictures and slot headers reach the disk before a count that covers them.
+    return fdatasync(fFileStream) == 0 && SaveHeader(Count()) && fdatasync(fFileStream) == 0;
+}
+
+bool TKyDBItemList::Reset()
+{
+    // A header with count 0 first, on disk before any new picture overwrites an old slot: a crash at any
+    // point leaves a file that describes only whole, matching slots.
+    fBroken = !(SaveHeader(0) && ftruncate(fFileStream, DBItemListHeader) == 0 && fdatasync(fFileStream) == 0);
+    fHeaderValid = !fBroken;
+    return !fBroken;
+}
+
+bool TKyDBItemList::SetSize(std::int32_t aWidth, std::int32_t aHeight)
+{
+    if (fHeaderValid && !fBroken && aWidth == fImageWidth && aHeight == fImageHeight) {
+        // A file of this size from elsewhere must hold our pictures whole in its slots.
+        const std::int64_t needed = GetBitmapSize(TKyPicture(aWidth, aHeight));
+        if (fBitmapSize >= needed && fBitmapSize <= needed + kBitmapSlack)
+            return true;
+    }
+    fImageWidth = aWidth;
+    fImageHeight = aHeight;
+    fBitmapSize = GetBitmapSize(TKyPicture(aWidth, aHeight));
+    Clear();
+    return Reset();
+}
+
+void TKyDBItemList::Clear() noexcept
+{
+    fSortedNameList.Clear();
+    fItems.clear();
+}
+
+std::int32_t TKyDBItemList::FindImage(std::u16string_view aFileName, std::int64_t aFileSize, TDateTime aFileDate) const
+{
+    std::int32_t index = 0;
+    if (!fSortedNameList.Find(aFileName, aFileSize, aFileDate, index))
+        return -1;
+    return fSortedNameList.DBItem(index)->DataIndex();
+}
+
+bool TKyDBItemList::GetImage(std::u16string_view aFileName,
+                             std::int64_t aFileSize,
+                             TDateTime aFileDate,
+                             std::unique_ptr<TKyPicture>& aBmp)
+{
+    const std::int32_t index = FindImage(aFileName, aFileSize, aFileDate);
+    return index >= 0 && GetImageFromIndex(index, aBmp);
+}
+
+bool TKyDBItemList::GetImageFromIndex(std::int32_t aIndex, std::unique_ptr<TKyPicture>& aBmp)
+{
+    if (fBroken || aIndex < 0 || aIndex >= Count())
+        return false;
+    fBuffer.resize(static_cast<std::size_t>(fBitmapSize));
+    std::size_t got = 0;
+    if (!ReadAt(fFileStream, DataPosition(aIndex), fBuffer.data(), fBuffer.size(), got) || got != fBuffer.size())
+        return false;
+    TKyReadStream stream(fBuffer);
+    TKyPicture picture;
+    if (!picture.LoadFromStream(stream) || picture.Width() != fImageWidth || picture.Height() != fImageHeight)
+        return false;
+    fItems[static_cast<std::size_t>(aIndex)]->fDBItemDate = NowDateTime();
+    if (!aBmp)
+        aBmp = std::make_unique<TKyPicture>();
+    *aBmp = std::move(picture);
+    return true;
+}
+
+void TKyDBItemList::Forget(TKyDBItem& aDBItem)
+{
+    fSortedNameList.Remove(&aDBItem);
+    aDBItem.SetFileName(u"");
+    aDBItem.fFileSize = 0;
+    aDBItem.fFileDate = 0;
+}
+
+void TKyDBItemList::AddImage(std::u16string_view aFileName,
+                             std::int64_t aFileSize,
+                             TDateTime aFileDate,
+                             const TKyPicture& aBmp)
+{
+    if (fBroken || aBmp.Width() != fImageWidth || aBmp.Height() != fImageHeight)
+        return;
+    TKyWriteStream stream;
+    aBmp.SaveToStream(stream);
+    if (static_cast<std::int64_t>(stream.Size()) > fBitmapSize)
+        return;
+
+    std::int32_t index = 0;
+    if (fSortedNameList.Find(aFileName, aFileSize, aFileDate, index)) {
+        TKyDBItem& item = *fSortedNameList.DBItem(index);
+        // A picture written only in part must not be shown under this key again, now or after a restart.
+        if (!WriteAt(fFileStream, DataPosition(item.fDataIndex), stream.Bytes()))
+            Forget(item);
+        return;
+    }
+    if (Count() == std::numeric_limits<std::int32_t>::max())
+        return;
+    // Beyond the saved count a picture written in part is ignored, and the slot is taken again next time.
+    const std::int32_t slot = Count();
+    if (!WriteAt(fFileStream, DataPosition(slot), stream.Bytes()))
+        return;
+    auto item = std::make_unique<TKyDBItem>(aFileName, aFileSize, aFileDate);
+    item->fDBItemDate = NowDateTime();
+    item->fDataIndex = slot;
+    // Indexed by the key as stored; a second slot of a name cut to 258 units stays out, as when loading.
+    if (!item->FileName().empty())
+        fSortedNameList.AddDBItem(item.get());
+    fItems.push_back(std::move(item));
+}
+
+std::unique_ptr<TKyImgItem> TKyImgItemList::ExtractLast()
+{
+    if (fItems.empty())
+        return nullptr;
+    std::unique_ptr<TKyImgItem> item = std::move(fItems.back());
+    fItems.pop_back();
+    return item;
+}
+
+TKyDBThread::TKyDBThread(TKyDBItemList& aDBItemList, std::unique_ptr<TKyImgItem> aImgItem, bool aIsGet)
+    : DBItemList(aDBItemList)
+    , ImgItem(std::move(aImgItem))
+    , IsGet(aIsGet)
+{
+}
+
+TKyDBThread::~TKyDBThread()
+{
+    Join();
+}
+
+void TKyDBThread::Start(std::function<void()> aOnTerminate)
+{
+    fThread = std::jthread([this, onTerminate = std::move(aOnTerminate)] {
+        LowerThreadPriority();
+        Execute();
+        onTerminate();
+    });
+}
+
+void TKyDBThread::Join()
+{
+    if (fThread.joinable())
+        fThread.join();
+}
+
+void TKyDBThread::Execute()
+{
+    if (IsGet)
+        (void)DBItemList.GetImage(ImgItem->FileName, ImgItem->FileSize, ImgItem->FileDate, ImgItem->Bitmap);
+    else if (ImgItem->Bitmap)
+        DBItemList.AddImage(ImgItem->FileName, ImgItem->FileSize, ImgItem->FileDate, *ImgItem->Bitmap);
+}
+
+std::unique_ptr<TKyDB> TKyDB::Create(const std::string& aPath,
+                                     std::int32_t aWidth,
+                                     std::int32_t aHeight,
+                                     TKyMainThreadDispatcher& aDispatcher,
+                                     TKyDBError& aError)
+{
+    std::unique_ptr<TKyDBItemList> list = TKyDBItemList::Create(aPath, aWidth, aHeight, aError);
+    if (!list)
+        return nullptr;
+    return std::unique_ptr<TKyDB>(new TKyDB(aPath, std::move(list), aDispatcher));
+}
+
+TKyDB::TKyDB(std::string aPath, std::unique_ptr<TKyDBItemList> aDBItemList, TKyMainThreadDispatcher& aDispatcher)
+    : fDispatcher(aDispatcher)
+    , fReceiver(aDispatcher.Register())
+    , fPath(std::move(aPath))
+    , fDBItemList(std::move(aDBItemList))
+{
+}
+
+TKyDB::~TKyDB()
+{
+    fGetList.Clear();
+    fAddList.Clear();
+    // Drops an end handler not yet run; then nothing of this object is touched by the worker but its item.
+    fDispatcher.Withdraw(fReceiver);
+    fDBThread.reset();
+    (void)fDBItemList->Save();
+}
+
+void TKyDB::GetImgItem(std::unique_ptr<TKyImgItem> aImgItem)
+{
+    if (!aImgItem)
+        return;
+    // A picture left in a look-up would be answered as found.
+    aImgItem->Bitmap.reset();
+    fGetList.AddImgItem(std::move(aImgItem));
+    DoThread();
+}
+
+void TKyDB::AddImgItem(std::unique_ptr<TKyImgItem> aImgItem)
+{
+    if (!aImgItem || !aImgItem->Bitmap)
+        return;
+    fAddList.AddImgItem(std::move(aImgItem));
+    DoThread();
+}
+
+void TKyDB::SetSize(std::int32_t aWidth, std::int32_t aHeight)
+{
+    if (aWidth == Width() && aHeight == Height())
+        return;
+    fGetList.Clear();
+    fAddList.Clear();
+    // The file is the worker's until it ends; its end handler still runs later and finds the size changed.
+    if (fDBThread)
+        fDBThread->Join();
+    (void)fDBItemList->SetSize(aWidth, aHeight);
+}
+
+void TKyDB::DoThread()
+{
+    if (fDBThread || (fGetList.Count() == 0 && fAddList.Count() == 0))
+        return;
+    const bool isGet = fGetList.Count() > 0;
+    std::unique_ptr<TKyImgItem> item = isGet ? fGetList.ExtractLast() : fAddList.ExtractLast();
+    fDBThread = std::make_unique<TKyDBThread>(*fDBItemList, std::move(item), isGet);
+    fDBThread->Start([this] {
+        fDispatcher.Post(fReceiver, [this] {
+            DBThreadOnTerminate();
+        });
+    });
+}
+
+void TKyDB::DBThreadOnTerminate()
+{
+    if (!fDBThread)
+        return;
+    fDBThread->Join();
+    TKyImgItem& item = *fDBThread->ImgItem;
+    if (fDBThread->IsGet && OnGetImgItem) {
+        // A picture found before a size change is not of the cache's size any more.
+        if (!item.Bitmap || (item.Bitmap->Width() == Width() && item.Bitmap->Height() == Height()))
+            OnGetImgItem(*this, item);
+    }
+    fDBThread.reset();
+    DoThread();
+}
+
+} // namespace vexa
