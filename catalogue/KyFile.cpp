@@ -41,10 +41,16 @@ std::u16string_view LastPathComponent(std::u16string_view aPath) noexcept
     return delimiter == std::u16string_view::npos ? aPath : aPath.substr(delimiter + 1);
 }
 
+void ExtensionInto(std::u16string_view aName, std::u16string& aExt)
+{
+    aExt.assign(aName.substr(ExtensionStart(aName)));
+    std::transform(aExt.begin(), aExt.end(), aExt.begin(), LowerAscii);
+}
+
 std::u16string ExtensionOf(std::u16string_view aName)
 {
-    std::u16string ext(aName.substr(ExtensionStart(aName)));
-    std::transform(ext.begin(), ext.end(), ext.begin(), LowerAscii);
+    std::u16string ext;
+    ExtensionInto(aName, ext);
     return ext;
 }
 
@@ -68,7 +74,7 @@ std::u16string_view TKyFile::Ext() const noexcept
     return {fText.get() + fNameLength + fKeyLength, fExtLength};
 }
 
-void TKyFile::StoreTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt)
+void TKyFile::SetTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt)
 {
     // The extension usually is the name's own tail (already lower case); then it takes no room of its own.
     const bool extIsNameTail = aExt.size() <= aName.size() && aName.ends_with(aExt);
@@ -98,35 +104,26 @@ void TKyFile::SetData(const TKyFileData& aData)
     fLastWriteTime = aData.LastWriteTime;
     fAttr = aData.Attr;
     const std::u16string ext = IsFolder() ? std::u16string() : ExtensionOf(aData.Name);
-    StoreTexts(aData.Name, {}, ext);
+    SetTexts(aData.Name, {}, ext);
 }
 
 void TKyFile::SetDataName(std::u16string_view aName)
 {
-    const std::u16string key(Name());
     const std::u16string ext = IsFolder() ? std::u16string() : ExtensionOf(aName);
-    StoreTexts(aName, key, ext);
+    SetTexts(aName, Name(), ext);
 }
 
-void TKyFile::SetName(std::u16string_view aKey)
-{
-    const std::u16string name(DataName());
-    const std::u16string ext(Ext());
-    StoreTexts(name, aKey, ext);
-}
+void TKyFile::SetName(std::u16string_view aKey) { SetTexts(DataName(), aKey, Ext()); }
 
 void TKyFile::SetExt()
 {
-    const std::u16string name(DataName());
-    const std::u16string key(Name());
-    StoreTexts(name, key, IsFolder() ? std::u16string() : ExtensionOf(name));
+    const std::u16string ext = IsFolder() ? std::u16string() : ExtensionOf(DataName());
+    SetTexts(DataName(), Name(), ext);
 }
 
 void TKyFile::SetNameAndExt(std::u16string_view aKey)
 {
-    const std::u16string name(DataName());
-    const std::u16string key(aKey); // aKey may point into the buffer being replaced
-    StoreTexts(name, key, IsFolder() ? std::u16string() : ExtensionOf(name));
+    SetTexts(DataName(), aKey, IsFolder() ? std::u16string() : ExtensionOf(DataName()));
 }
 
 void TKyFile::SetVisibleState(TKyFileVisibleState aValue)

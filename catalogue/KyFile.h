@@ -54,6 +54,16 @@ public:
     void SetName(std::u16string_view aKey); // the search key or display name
     void SetExt(); // the extension from the reported name and the folder bit
     void SetNameAndExt(std::u16string_view aKey); // both at once, with one allocation
+    // All three texts at once (the views may point into the entry's current texts).
+    void SetTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt);
+    // The data without its name; the texts stay.
+    void SetFileData(std::int64_t aSize, TDateTime aCreationTime, TDateTime aLastWriteTime, std::uint32_t aAttr) noexcept
+    {
+        fSize = aSize;
+        fCreationTime = aCreationTime;
+        fLastWriteTime = aLastWriteTime;
+        fAttr = aAttr;
+    }
 
     std::int32_t ExtNameIndex() const noexcept { return fExtNameIndex; }
     void SetExtNameIndex(std::int32_t aValue) noexcept { fExtNameIndex = aValue; }
@@ -91,7 +101,6 @@ public:
 
 private:
     std::uint32_t NameLength() const noexcept { return fNameLength; }
-    void StoreTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt);
 
     TKyFile* fParent = nullptr; // not owned; none for a search-folder root
     std::unique_ptr<TKyFileList> fChildFiles; // created with the first child; the list owns no entry
@@ -120,5 +129,7 @@ private:
 std::u16string_view LastPathComponent(std::u16string_view aPath) noexcept;
 // The lower-case extension of a file name: from its last '.' on, ASCII letters lowered; empty without a dot.
 std::u16string ExtensionOf(std::u16string_view aName);
+// The same into aExt (replacing its contents).
+void ExtensionInto(std::u16string_view aName, std::u16string& aExt);
 
 } // namespace vexa

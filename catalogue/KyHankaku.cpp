@@ -95,20 +95,26 @@ bool HasFullWidth(std::u16string_view aStr) noexcept
     return false;
 }
 
-std::u16string Hankaku(std::u16string_view aStr)
+void HankakuInto(std::u16string_view aStr, std::u16string& aFolded)
 {
-    std::u16string folded;
-    folded.reserve(aStr.size());
+    aFolded.clear();
+    aFolded.reserve(aStr.size());
     for (const char16_t unit : aStr) {
         const TKanaFold fold = unit >= 0x3000 ? FoldUnit(unit) : TKanaFold {0, 0};
         if (fold.Base == 0) {
-            folded.push_back(unit);
+            aFolded.push_back(unit);
             continue;
         }
-        folded.push_back(fold.Base);
+        aFolded.push_back(fold.Base);
         if (fold.Mark != 0)
-            folded.push_back(fold.Mark);
+            aFolded.push_back(fold.Mark);
     }
+}
+
+std::u16string Hankaku(std::u16string_view aStr)
+{
+    std::u16string folded;
+    HankakuInto(aStr, folded);
     return folded;
 }
 

@@ -9,6 +9,8 @@ namespace vexa {
 // punctuation and sound marks (a voiced letter becomes two units, so the text can grow) and the full-width
 // signs. Hiragana, kanji and case are left alone. Texts of any length are folded whole.
 std::u16string Hankaku(std::u16string_view aStr);
+// The same into aFolded (replacing its contents), so that a caller folding many texts reuses one buffer.
+void HankakuInto(std::u16string_view aStr, std::u16string& aFolded);
 // True when Hankaku would change aStr.
 bool HasFullWidth(std::u16string_view aStr) noexcept;
 

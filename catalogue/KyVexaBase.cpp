@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "catalogue/KyHankaku.h"
 #include "catalogue/KyListingPool.h"
 #include "support/KyUnicode.h"
 
@@ -174,7 +175,7 @@ void TVexaBase::GetFileList()
             const std::size_t index = frame.Next++;
             const TKyDirEntry& entry = frame.Entries[index];
             TKyFile* file = NewFile();
-            SetBySr(file, frame.Folder, entry);
+            RecordEntry(file, frame.Folder, entry);
             AddFile(file);
             TKyListingPool::TJob* job = frame.ChildJobs[index];
             if (!job)
@@ -193,7 +194,7 @@ void TVexaBase::GetFileList()
     if (Escape())
         return;
 
-    SetFileNameAndExt();
+    // The keys were made as the entries were recorded.
     AddSubtreeTotals(fItems, true);
     SetSortState(TKySortType::stNone, false);
     // The name order first: its ranks settle the date order's ties without comparing texts again.
@@ -225,18 +226,42 @@ void TVexaBase::BuildNameOrder()
         byName[i]->SetNameRank(static_cast<std::uint32_t>(i));
 }
 
-std::u16string TVexaBase::MakeSearchKey(std::u16string_view aName, std::u16string_view aExt) const
+void TVexaBase::RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr) const
 {
-    std::u16string key = FoldWord(aName);
+    aFile->SetParent(aParent);
+    aFile->SetFileData(aSr.Size, aSr.CreationTime, aSr.LastWriteTime, aSr.Attr);
+    thread_local std::u16string name;
+    DecodeFileNameInto(aSr.Name, name);
+    SetTextsFromName(aFile, name);
+}
+
+void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName) const
+{
+    // Scratch buffers: a scan or a load makes millions of keys, each with one allocation of its own.
+    thread_local std::u16string key;
+    thread_local std::u16string ext;
+    if (aFile->IsFolder())
+        ext.clear();
+    else
+        ExtensionInto(aName, ext);
+    if (IgnoreZenHan)
+        HankakuInto(aName, key);
+    else
+        key.assign(aName);
+    if (IgnoreBigSmall) {
+        for (char16_t& unit : key) {
+            if (unit >= u'A' && unit <= u'Z')
+                unit += 32;
+        }
+    }
     if (!IncludeExtension)
-        key.resize(key.size() > aExt.size() ? key.size() - aExt.size() : 0);
-    return key;
+        key.resize(key.size() > ext.size() ? key.size() - ext.size() : 0);
+    aFile->SetTexts(aName, key, ext);
 }
 
 void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile) const
 {
-    const std::u16string ext = aFile->IsFolder() ? std::u16string() : ExtensionOf(aFile->DataName());
-    aFile->SetNameAndExt(MakeSearchKey(aFile->DataName(), ext));
+    SetTextsFromName(aFile, aFile->DataName());
     aFile->SetSmallImageIndex(-1);
     aFile->SetLargeImageIndex(-1);
     aFile->SetSmallImageState(TImageState::isNoCheck);

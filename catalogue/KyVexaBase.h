@@ -49,8 +49,8 @@ public:
     void GetFileList();
     void SetFileNameAndExt();
     void SetFileNameAndExtItem(TKyFile* aFile) const;
-    // The search key aName gets under this catalogue's conditions.
-    std::u16string MakeSearchKey(std::u16string_view aName, std::u16string_view aExt) const;
+    // The entry's texts from its reported name: the key under this catalogue's conditions and the extension.
+    void SetTextsFromName(TKyFile* aFile, std::u16string_view aName) const;
 
     // A root's new display name, or a rename on disk. On a failed rename aNewName becomes the old name.
     [[nodiscard]] bool ChangeName(TKyFile* aFile, std::u16string& aNewName);
@@ -92,6 +92,7 @@ private:
                            std::u16string& aError);
     bool LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError);
     static void AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo);
+    void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr) const;
     void BuildNameOrder();
     void FreeEntries();
 

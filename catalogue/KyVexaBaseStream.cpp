@@ -101,7 +101,6 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
                 root->SetName(fRootDirs.Keys(i));
         }
     }
-    SetFileNameAndExt();
     SetSortState(TKySortType::stDate, false);
     BuildNameOrder();
     return TKyLoadStatus::Loaded;
@@ -137,7 +136,13 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
         if (aRoots && aParentSerials[static_cast<std::size_t>(i)] != -1)
             return Fail(aError, texts::kRootWithParent);
         TKyFile* file = aRoots ? NewRootFile() : NewFile();
-        file->SetData(data);
+        if (aRoots) {
+            file->SetData(data);
+        } else {
+            // Keys are made here, once, from the conditions read above.
+            file->SetFileData(data.Size, data.CreationTime, data.LastWriteTime, data.Attr);
+            SetTextsFromName(file, data.Name);
+        }
         aList.AddFile(file);
     }
     return true;

@@ -10,8 +10,7 @@ namespace vexa
 void SetTextStream(TKyWriteStream& aStream, std::u16string_view aStr)
 {
     aStream.WriteI32(static_cast<std::int32_t>(aStr.size() * 2));
-    for (const char16_t unit : aStr)
-        aStream.WriteU16(unit);
+    aStream.WriteUtf16(aStr);
 }
 
 bool GetTextStream(TKyReadStream& aStream, std::u16string& aStr)

@@ -10,8 +10,10 @@ namespace {
 template<typename T>
 void AppendLittleEndian(std::vector<std::uint8_t>& aBuffer, T aValue)
 {
+    const std::size_t start = aBuffer.size();
+    aBuffer.resize(start + sizeof(T));
     for (std::size_t i = 0; i < sizeof(T); ++i)
-        aBuffer.push_back(static_cast<std::uint8_t>(aValue >> (8 * i)));
+        aBuffer[start + i] = static_cast<std::uint8_t>(aValue >> (8 * i));
 }
 
 template<typename T>
@@ -35,6 +37,17 @@ void TKyWriteStream::WriteBytes(const void* aData, std::size_t aSize)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(aData);
     fBuffer.insert(fBuffer.end(), bytes, bytes + aSize);
+}
+
+void TKyWriteStream::WriteUtf16(std::u16string_view aText)
+{
+    const std::size_t start = fBuffer.size();
+    fBuffer.resize(start + 2 * aText.size());
+    std::uint8_t* out = fBuffer.data() + start;
+    for (const char16_t unit : aText) {
+        *out++ = static_cast<std::uint8_t>(unit);
+        *out++ = static_cast<std::uint8_t>(unit >> 8);
+    }
 }
 
 bool TKyReadStream::Take(std::size_t aSize, const std::uint8_t*& aStart) noexcept

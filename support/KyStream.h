@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexa {
@@ -19,6 +20,7 @@ public:
     void WriteI64(std::int64_t aValue);
     void WriteDouble(double aValue);
     void WriteBytes(const void* aData, std::size_t aSize);
+    void WriteUtf16(std::u16string_view aText); // the units, little-endian, no count
     void Reserve(std::size_t aSize) { fBuffer.reserve(aSize); }
 
     const std::vector<std::uint8_t>& Bytes() const noexcept { return fBuffer; }

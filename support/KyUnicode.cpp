@@ -62,6 +62,14 @@ void AppendUtf8(std::string& aOut, char32_t aCode)
 std::u16string DecodeFileName(std::string_view aBytes)
 {
     std::u16string text;
+    DecodeFileNameInto(aBytes, text);
+    return text;
+}
+
+void DecodeFileNameInto(std::string_view aBytes, std::u16string& aText)
+{
+    std::u16string& text = aText;
+    text.clear();
     text.reserve(aBytes.size());
     std::size_t pos = 0;
     while (pos < aBytes.size()) {
@@ -86,7 +94,6 @@ std::u16string DecodeFileName(std::string_view aBytes)
             pos += length;
         }
     }
-    return text;
 }
 
 std::string EncodeFileName(std::u16string_view aText)
