@@ -1,5 +1,7 @@
+#include <bit>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,24 +122,25 @@ TEST_F(CacheFileTest, ExactBytesOfOneSmallCache)
     const double itemDate = list->DBItem(0).DBItemDate();
     EXPECT_GT(itemDate, 40000.0); // now, as a date
 
-    std::vector<std::uint8_t> expected = {'K', 'y', 'D', 'B', 0, 2, 0, 0, 0, 1, 0, 0, 0,
-                                          62,  0,   0,   0,   0, 0, 0, 0, 1, 0, 0, 0};
-    std::uint8_t date[8];
-    std::memcpy(date, &itemDate, 8); // the test host is little-endian, as the file is
-    expected.insert(expected.end(), date, date + 8);
-    const std::vector<std::uint8_t> name = {'/', 0, 0xE9, 0};
-    expected.insert(expected.end(), name.begin(), name.end());
-    expected.resize(expected.size() + 520 - name.size(), 0);
-    const std::vector<std::uint8_t> tail = {
-        7,   0,   0,    0,    0,    0,    0,    0, // file size
-        0,   0,   0,    0,    0,    0,    0xF8, 0x3F, // 1.5
-        'B', 'M', 62,   0,    0,    0,    0,    0,    0,    0,    54, 0, 0, 0, // file header
-        40,  0,   0,    0,    2,    0,    0,    0,    1,    0,    0,  0, 1, 0,
-        32,  0,   0,    0,    0,    0,    8,    0,    0,    0, // info header
-        0,   0,   0,    0,    0,    0,    0,    0,    0,    0,    0,  0, 0, 0,
-        0,   0,   0x44, 0x33, 0x22, 0x11, 0xDD, 0xCC, 0xBB, 0xAA, // the one row
+    std::vector<std::uint8_t> expected;
+    expected.reserve(631);
+    auto append = [&](std::initializer_list<std::uint8_t> aBytes) {
+        for (const std::uint8_t byte : aBytes)
+            expected.push_back(byte);
     };
-    expected.insert(expected.end(), tail.begin(), tail.end());
+    append({'K', 'y', 'D', 'B', 0, 2, 0, 0, 0, 1, 0, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    const auto dateBits = std::bit_cast<std::uint64_t>(itemDate);
+    for (int i = 0; i < 8; ++i)
+        expected.push_back(static_cast<std::uint8_t>(dateBits >> (8 * i)));
+    append({'/', 0, 0xE9, 0});
+    expected.resize(expected.size() + 520 - 4, 0);
+    append({7, 0, 0, 0, 0, 0, 0, 0}); // file size
+    append({0, 0, 0, 0, 0, 0, 0xF8, 0x3F}); // file date 1.5
+    append({'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}); // BMP file header
+    append({40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 8, 0, 0, 0}); // info header
+    append({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // its resolution and colour counts
+    append({0x44, 0x33, 0x22, 0x11, 0xDD, 0xCC, 0xBB, 0xAA}); // the one row
+    ASSERT_EQ(expected.size(), 631u);
     EXPECT_EQ(ReadBytes(fPath), expected);
 }
 
