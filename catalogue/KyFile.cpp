@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/KyFileList.h"
+#include "catalogue/KyTextPool.h"
 #include "support/KestrinUtil.h"
 
 namespace vexa {
@@ -55,7 +56,11 @@ std::u16string ExtensionOf(std::u16string_view aName)
 }
 
 TKyFile::TKyFile() = default;
-TKyFile::~TKyFile() = default;
+TKyFile::~TKyFile()
+{
+    if (fOwnsText)
+        delete[] fText;
+}
 
 void TKyFile::SetParent(TKyFile* aValue)
 {
@@ -70,24 +75,34 @@ void TKyFile::SetParent(TKyFile* aValue)
 std::u16string_view TKyFile::Ext() const noexcept
 {
     if (fExtIsNameTail)
-        return {fText.get() + fNameLength - fExtLength, fExtLength};
-    return {fText.get() + fNameLength + fKeyLength, fExtLength};
+        return {fText + fNameLength - fExtLength, fExtLength};
+    return {fText + fNameLength + (fKeyInName ? 0 : fKeyLength), fExtLength};
 }
 
-void TKyFile::SetTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt)
+void TKyFile::SetTexts(std::u16string_view aName,
+                       std::u16string_view aKey,
+                       std::u16string_view aExt,
+                       TKyTextPool* aPool)
 {
-    // The extension usually is the name's own tail (already lower case); then it takes no room of its own.
-    const bool extIsNameTail = aExt.size() <= aName.size() && aName.ends_with(aExt);
-    const std::size_t total = aName.size() + aKey.size() + (extIsNameTail ? 0 : aExt.size());
-    auto text = std::make_unique_for_overwrite<char16_t[]>(std::max<std::size_t>(total, 1));
-    char16_t* out = std::copy(aName.begin(), aName.end(), text.get());
-    out = std::copy(aKey.begin(), aKey.end(), out);
+    // Key and extension usually repeat a part of the name (a lower-case name, its lower-case extension);
+    // then they take no room of their own.
+    const bool keyInName = aName.starts_with(aKey);
+    const bool extIsNameTail = aName.ends_with(aExt);
+    const std::size_t total = aName.size() + (keyInName ? 0 : aKey.size()) + (extIsNameTail ? 0 : aExt.size());
+    char16_t* text = aPool ? aPool->Allocate(total) : new char16_t[std::max<std::size_t>(total, 1)];
+    char16_t* out = std::copy(aName.begin(), aName.end(), text);
+    if (!keyInName)
+        out = std::copy(aKey.begin(), aKey.end(), out);
     if (!extIsNameTail)
         std::copy(aExt.begin(), aExt.end(), out);
-    fText = std::move(text);
+    if (fOwnsText)
+        delete[] fText; // only now: the views may have pointed into it
+    fText = text;
+    fOwnsText = aPool == nullptr;
     fNameLength = static_cast<std::uint32_t>(aName.size());
     fKeyLength = static_cast<std::uint32_t>(aKey.size());
     fExtLength = static_cast<std::uint32_t>(aExt.size());
+    fKeyInName = keyInName;
     fExtIsNameTail = extIsNameTail;
     fNameRank = kNoNameRank;
 }

@@ -12,6 +12,7 @@
 namespace vexa {
 
 class TKyFileList;
+class TKyTextPool;
 
 inline constexpr std::uint32_t kNoNameRank = UINT32_MAX;
 
@@ -35,11 +36,11 @@ public:
     void SetSubFileCount(std::int32_t aValue) noexcept { fSubFileCount = aValue; }
 
     // The search key (for a root: the display name of its search folder).
-    std::u16string_view Name() const noexcept { return {fText.get() + NameLength(), fKeyLength}; }
+    std::u16string_view Name() const noexcept { return {fKeyInName ? fText : fText + fNameLength, fKeyLength}; }
     // The lower-case extension with its dot; empty for folders and names without a dot.
     std::u16string_view Ext() const noexcept;
     // The name the file system reports (for a root: its full path).
-    std::u16string_view DataName() const noexcept { return {fText.get(), fNameLength}; }
+    std::u16string_view DataName() const noexcept { return {fText, fNameLength}; }
 
     TKyFileData Data() const;
     void SetData(const TKyFileData& aData); // the key is emptied and the extension taken from the new name
@@ -54,8 +55,12 @@ public:
     void SetName(std::u16string_view aKey); // the search key or display name
     void SetExt(); // the extension from the reported name and the folder bit
     void SetNameAndExt(std::u16string_view aKey); // both at once, with one allocation
-    // All three texts at once (the views may point into the entry's current texts).
-    void SetTexts(std::u16string_view aName, std::u16string_view aKey, std::u16string_view aExt);
+    // All three texts at once (the views may point into the entry's current texts); stored in aPool when
+    // given (the catalogue's entries), else owned by the entry.
+    void SetTexts(std::u16string_view aName,
+                  std::u16string_view aKey,
+                  std::u16string_view aExt,
+                  TKyTextPool* aPool = nullptr);
     // The data without its name; the texts stay.
     void SetFileData(std::int64_t aSize, TDateTime aCreationTime, TDateTime aLastWriteTime, std::uint32_t aAttr) noexcept
     {
@@ -100,11 +105,11 @@ public:
     [[nodiscard]] bool LoadFromStream(TKyReadStream& aStream);
 
 private:
-    std::uint32_t NameLength() const noexcept { return fNameLength; }
 
     TKyFile* fParent = nullptr; // not owned; none for a search-folder root
     std::unique_ptr<TKyFileList> fChildFiles; // created with the first child; the list owns no entry
-    std::unique_ptr<char16_t[]> fText; // reported name, then key, then the extension unless it is the name's tail
+    char16_t* fText = nullptr; // reported name, then the key unless it begins the name, then the extension
+                               // unless it ends the name; owned when fOwnsText, else in the catalogue's pool
     std::int64_t fSize = 0;
     TDateTime fCreationTime = 0;
     TDateTime fLastWriteTime = 0;
@@ -119,6 +124,8 @@ private:
     std::uint32_t fKeyLength = 0;
     std::uint32_t fExtLength = 0;
     bool fExtIsNameTail = true; // the extension is the last fExtLength units of the reported name
+    bool fKeyInName = true; // the key is the first fKeyLength units of the reported name
+    bool fOwnsText = false;
     bool fCheck = false;
     TImageState fSmallImageState = TImageState::isNoCheck;
     TImageState fLargeImageState = TImageState::isNoCheck;

@@ -1,7 +1,6 @@
 #include "catalogue/KyVexaBase.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "catalogue/KyHankaku.h"
 #include "catalogue/KyListingPool.h"
@@ -87,6 +86,7 @@ void TVexaBase::FreeEntries()
 {
     fBlocks.clear();
     fUsedInLastBlock = 0;
+    fTextPool.Clear();
 }
 
 void TVexaBase::ClearFile()
@@ -226,7 +226,7 @@ void TVexaBase::BuildNameOrder()
         byName[i]->SetNameRank(static_cast<std::uint32_t>(i));
 }
 
-void TVexaBase::RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr) const
+void TVexaBase::RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr)
 {
     aFile->SetParent(aParent);
     aFile->SetFileData(aSr.Size, aSr.CreationTime, aSr.LastWriteTime, aSr.Attr);
@@ -235,7 +235,7 @@ void TVexaBase::RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry&
     SetTextsFromName(aFile, name);
 }
 
-void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName) const
+void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName)
 {
     // Scratch buffers: a scan or a load makes millions of keys, each with one allocation of its own.
     thread_local std::u16string key;
@@ -256,10 +256,10 @@ void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName) cons
     }
     if (!IncludeExtension)
         key.resize(key.size() > ext.size() ? key.size() - ext.size() : 0);
-    aFile->SetTexts(aName, key, ext);
+    aFile->SetTexts(aName, key, ext, &fTextPool);
 }
 
-void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile) const
+void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile)
 {
     SetTextsFromName(aFile, aFile->DataName());
     aFile->SetSmallImageIndex(-1);
@@ -270,18 +270,8 @@ void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile) const
 
 void TVexaBase::SetFileNameAndExt()
 {
-    // Entries are independent: a large catalogue splits the work between two threads.
-    const auto run = [this](std::size_t aBegin, std::size_t aEnd) {
-        for (std::size_t i = aBegin; i < aEnd; ++i)
-            SetFileNameAndExtItem(fItems[i]);
-    };
-    const std::size_t count = fItems.size();
-    if (count < (1u << 15) || std::thread::hardware_concurrency() < 2) {
-        run(0, count);
-        return;
-    }
-    std::jthread firstHalf(run, 0, count / 2);
-    run(count / 2, count);
+    for (TKyFile* file : fItems)
+        SetFileNameAndExtItem(file);
 }
 
 bool TVexaBase::Exist(TKyFile* aFile)

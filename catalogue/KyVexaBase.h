@@ -10,6 +10,7 @@
 #include "catalogue/KyFileList.h"
 #include "catalogue/KyFileSystem.h"
 #include "catalogue/KyListingPool.h"
+#include "catalogue/KyTextPool.h"
 #include "support/KyKeyValueList.h"
 #include "support/KyStream.h"
 
@@ -48,9 +49,9 @@ public:
     // Fills the catalogue from the search folders; runs on the scan worker.
     void GetFileList();
     void SetFileNameAndExt();
-    void SetFileNameAndExtItem(TKyFile* aFile) const;
+    void SetFileNameAndExtItem(TKyFile* aFile);
     // The entry's texts from its reported name: the key under this catalogue's conditions and the extension.
-    void SetTextsFromName(TKyFile* aFile, std::u16string_view aName) const;
+    void SetTextsFromName(TKyFile* aFile, std::u16string_view aName);
 
     // A root's new display name, or a rename on disk. On a failed rename aNewName becomes the old name.
     [[nodiscard]] bool ChangeName(TKyFile* aFile, std::u16string& aNewName);
@@ -92,7 +93,7 @@ private:
                            std::u16string& aError);
     bool LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError);
     static void AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo);
-    void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr) const;
+    void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
     void BuildNameOrder();
     void FreeEntries();
 
@@ -103,6 +104,7 @@ private:
     TKyFileList fSortedByNameFiles;
     std::atomic<bool> fEscape = false; // set by the main thread, polled by the scan worker
 
+    TKyTextPool fTextPool; // the texts of the main list's entries
     // Entries live in blocks so that millions of them cost few allocations and never move.
     std::vector<std::unique_ptr<TKyFile[]>> fBlocks;
     std::size_t fUsedInLastBlock = 0;
