@@ -1,5 +1,10 @@
 // vexa-cli search: runs a query over a catalogue file, as the search box would, and prints the result list.
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
@@ -7,6 +12,7 @@
 #include "query/KyColumnText.h"
 #include "query/KyVexaSearch.h"
 #include "support/KyEventLoop.h"
+#include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
 
 namespace vexa::cli
@@ -29,6 +35,7 @@ struct TSearchOptions {
     TOutputFormat Format = TOutputFormat::Path;
     std::optional<std::vector<TKySortType>> Columns;
     std::optional<int> MaxCount;
+    std::optional<std::string> QueriesFile; // bytes, as given; "-" is standard input
 };
 
 template<typename T>
@@ -163,6 +170,12 @@ int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aO
             if (!ParseInteger(text, 1, INT32_MAX, count))
                 return wrong(text);
             aOptions.MaxCount = static_cast<int>(count);
+        } else if (arg == "--queries") {
+            if (!value(text))
+                return missing();
+            if (text.empty())
+                return wrong(text);
+            aOptions.QueriesFile = text;
         } else {
             return UsageError(u"不明なオプションです：" + ArgText(arg.c_str()));
         }
@@ -171,6 +184,13 @@ int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aO
         return UsageError(u"カタログファイルを指定してください。");
     if (aOptions.Columns && aOptions.Format != TOutputFormat::AsIs)
         return UsageError(u"--columns は --format asis と一緒に指定してください。");
+    if (aOptions.QueriesFile) {
+        if (!aOptions.Words.empty())
+            return UsageError(
+                u"--queries を指定したときは検索語を引数に指定できません（ファイルの各行が検索語です）。");
+        if (aOptions.Mode == TModeChoice::Explorer)
+            return UsageError(u"--mode explorer と --queries は同時に指定できません。");
+    }
     if (aOptions.Mode == TModeChoice::Explorer) {
         if (!aOptions.Folder)
             return UsageError(u"--mode explorer には --folder で表示するフォルダーを指定してください。");
@@ -244,11 +264,103 @@ bool PrintResult(const TKyFileList& aResult, const TSearchOptions& aOptions)
 
 } // namespace
 
+namespace
+{
+
+// Runs one query as a single search command runs it and prints the result list; true when any line was printed.
+// Each query starts from a fresh browse state, so a line of a queries file answers as the same words would.
+bool RunQuery(TVexaBase& aBase, TKyFile* aFolder, const TSearchOptions& aOptions, const std::u16string& aText)
+{
+    TKyCommand command;
+    TKyVexaCommand state;
+    TKyVexaSearchHistory history;
+    TKyFileList result;
+    TKyVexaSearch search(command, state, history, result);
+    if (aFolder)
+        state.SetFocusFolder(aFolder);
+    if (aOptions.Mode)
+        ApplyMode(*aOptions.Mode, state);
+
+    // A folder alone is shown as its folder view; anything else is what Enter in the search box runs.
+    const bool folderView = aOptions.Mode == TModeChoice::Explorer
+        || (aFolder && !aOptions.Mode && aText.empty() && aOptions.CommandOption.empty());
+    // The sort options apply to the pair of the mode the search ends in, so the query goes in first.
+    if (!folderView)
+        state.SetCommand(MargeCommand(aText, aOptions.CommandOption));
+    if (aOptions.SortType) {
+        state.SetSortType(*aOptions.SortType);
+        state.SetListUp(DefaultListUp(*aOptions.SortType));
+    }
+    if (aOptions.ListUp)
+        state.SetListUp(*aOptions.ListUp);
+
+    if (folderView)
+        search.SetFolder(aBase, state.FocusFolder());
+    else
+        search.Search(aBase, aText, aOptions.CommandOption);
+    return PrintResult(result, aOptions);
+}
+
+struct TFileCloser {
+    void operator()(std::FILE* aStream) const { std::fclose(aStream); }
+};
+using TFileHandle = std::unique_ptr<std::FILE, TFileCloser>;
+
+std::u16string QueriesFileName(const std::string& aPath)
+{
+    return aPath == "-" ? std::u16string(u"標準入力") : ArgText(aPath.c_str());
+}
+
+int QueriesFileError(const std::string& aPath, int aError)
+{
+    PrintError(u"vexa-cli: 検索語のファイルを読めません：" + QueriesFileName(aPath) + u"（" + ErrnoText(aError)
+               + u"）");
+    return kExitUsage;
+}
+
+// One line without its LF and without a CR before it; false at the end of the input, and on a read error with
+// aError set to its errno value.
+bool ReadLine(std::FILE* aStream, std::string& aLine, int& aError)
+{
+    aLine.clear();
+    int c = EOF;
+    while ((c = getc_unlocked(aStream)) != EOF && c != '\n')
+        aLine += static_cast<char>(c);
+    if (c == EOF && std::ferror(aStream)) {
+        aError = errno;
+        return false;
+    }
+    if (c == EOF && aLine.empty())
+        return false;
+    if (!aLine.empty() && aLine.back() == '\r')
+        aLine.pop_back();
+    return true;
+}
+
+} // namespace
+
 int RunSearch(const std::vector<std::string>& aArgs)
 {
     TSearchOptions options;
     if (const int status = ParseSearchOptions(aArgs, options); status != kExitOk)
         return status;
+
+    // The queries file is opened first, so that a wrong name is told before a long load.
+    TFileHandle ownQueries;
+    std::FILE* queries = nullptr;
+    if (options.QueriesFile) {
+        if (*options.QueriesFile == "-") {
+            queries = stdin;
+        } else {
+            ownQueries.reset(std::fopen(options.QueriesFile->c_str(), "rb"));
+            if (!ownQueries)
+                return QueriesFileError(*options.QueriesFile, errno);
+            queries = ownQueries.get();
+        }
+        struct stat info;
+        if (fstat(fileno(queries), &info) == 0 && S_ISDIR(info.st_mode))
+            return QueriesFileError(*options.QueriesFile, EISDIR);
+    }
 
     TKyPosixFileSystem fileSystem;
     TKyEventLoop loop;
@@ -263,12 +375,6 @@ int RunSearch(const std::vector<std::string>& aArgs)
     }
     TVexaBase& base = vexa.Base();
 
-    TKyCommand command;
-    TKyVexaCommand state;
-    TKyVexaSearchHistory history;
-    TKyFileList result;
-    TKyVexaSearch search(command, state, history, result);
-
     TKyFile* folder = nullptr;
     if (options.Folder) {
         const std::u16string path = DecodeFileName(AbsolutePath(*options.Folder));
@@ -281,30 +387,24 @@ int RunSearch(const std::vector<std::string>& aArgs)
             PrintError(u"vexa-cli: --folder にはフォルダーを指定してください：" + path);
             return kExitUsage;
         }
-        state.SetFocusFolder(folder);
     }
-    if (options.Mode)
-        ApplyMode(*options.Mode, state);
 
-    // A folder alone is shown as its folder view; anything else is what Enter in the search box runs.
-    const std::u16string text = JoinWords(options.Words);
-    const bool folderView = options.Mode == TModeChoice::Explorer
-        || (folder && !options.Mode && text.empty() && options.CommandOption.empty());
-    // The sort options apply to the pair of the mode the search ends in, so the query goes in first.
-    if (!folderView)
-        state.SetCommand(MargeCommand(text, options.CommandOption));
-    if (options.SortType) {
-        state.SetSortType(*options.SortType);
-        state.SetListUp(DefaultListUp(*options.SortType));
+    if (!queries)
+        return RunQuery(base, folder, options, JoinWords(options.Words)) ? kExitOk : kExitFailed;
+
+    // One query per line, each result list closed by an empty line and flushed at once, so that a program
+    // writing queries into a pipe can read each answer before it sends the next.
+    bool anyPrinted = false;
+    std::string line;
+    int readError = 0;
+    while (ReadLine(queries, line, readError)) {
+        anyPrinted = RunQuery(base, folder, options, DecodeFileName(line)) || anyPrinted;
+        PrintOut(u"\n");
+        std::fflush(stdout);
     }
-    if (options.ListUp)
-        state.SetListUp(*options.ListUp);
-
-    if (folderView)
-        search.SetFolder(base, state.FocusFolder());
-    else
-        search.Search(base, text, options.CommandOption);
-    return PrintResult(result, options) ? kExitOk : kExitFailed;
+    if (readError != 0)
+        return QueriesFileError(*options.QueriesFile, readError);
+    return anyPrinted ? kExitOk : kExitFailed;
 }
 
 } // namespace vexa::cli

@@ -233,6 +233,59 @@ expect_status 0 "$cli" search "$cs" --format name /k xls
 expect_lines "kind still finds" "Report_2012.xls
 report.XLS"
 
+# --queries: one query per line under the same options, the catalogue loaded once, each result list closed by an
+# empty line. A line answers exactly as the same text given as words does, whatever the lines before it did (a
+# search then an empty line still shows the folder view); a CR before the LF goes, a last line needs no LF.
+queries=('report not copy' '' 're 2012' '/k .jpg .txt' 'nothing at all' '' '"report copy"' $'caf\xe9' 'ｒｅｐｏｒｔ'
+    'report　copy' '2012')
+printf '%s\n' "${queries[@]}" >"$work/queries"
+while IFS= read -r options; do
+    : >"$work/expected"
+    for line in "${queries[@]}"; do
+        # shellcheck disable=SC2086
+        "$cli" search "$cat" $options -- "$line" >>"$work/expected" 2>/dev/null
+        echo >>"$work/expected"
+    done
+    # shellcheck disable=SC2086
+    expect_status 0 "$cli" search "$cat" $options --queries "$work/queries"
+    cmp -s "$work/out" "$work/expected" || fail "--queries $options differs:"$'\n'"$(diff "$work/expected" "$work/out")"
+    # shellcheck disable=SC2086
+    sed 's/$/\r/' "$work/queries" | head -c -2 >"$work/queries-crlf"
+    "$cli" search "$cat" $options --queries - <"$work/queries-crlf" >"$work/out" 2>"$work/err"
+    cmp -s "$work/out" "$work/expected" || fail "CRLF on standard input, $options:"$'\n'"$(diff "$work/expected" "$work/out")"
+done <<EOF
+--format path
+--format name --sort size --asc
+--folder $docs --format name
+--folder $docs --mode active --sort name
+--folder $tree/pics --mode subdir --format asis --columns name,path
+--format asis --max 2 --desc
+EOF
+printf 'report.xls\n\nmemo\n' >"$work/few"
+expect_status 0 "$cli" search "$cat" --format name --folder "$docs" --queries "$work/few"
+printf '%s\n' report.XLS '' サブ 'report copy old.docx' 'report copy.doc' REPORT-2012 report.XLS \
+    ｒｅｐｏｒｔ２０１２.txt Report_2012.xls '' memo.tmp '' >"$work/expected"
+cmp -s "$work/out" "$work/expected" || fail "--queries blocks:"$'\n'"$(diff "$work/expected" "$work/out")"
+# Nothing found by any line: an empty block each and status 1; no line at all: no output.
+printf 'zzz\n/k .none\n' >"$work/none-found"
+expect_status 1 "$cli" search "$cat" --queries "$work/none-found"
+[ "$(od -An -c "$work/out" | tr -d ' ')" = '\n\n' ] || fail "empty blocks: $(od -c "$work/out")"
+: >"$work/empty"
+expect_status 1 "$cli" search "$cat" --queries "$work/empty"
+[ ! -s "$work/out" ] || fail "an empty queries file printed something"
+# A queries file that cannot be read is named before the catalogue is read.
+expect_status 2 "$cli" search "$cat" --queries "$work/no-such-queries"
+grep -q 'no-such-queries' "$work/err" || fail "missing queries file not named: $(cat "$work/err")"
+expect_status 2 "$cli" search "$work/none.vexa" --queries "$work/no-such-queries"
+grep -q 'no-such-queries' "$work/err" || fail "queries file not named first: $(cat "$work/err")"
+expect_status 2 "$cli" search "$cat" --queries "$tree"
+grep -q "$tree" "$work/err" || fail "folder as queries file not named: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "output for a folder as queries file"
+expect_status 2 "$cli" search "$cat" --folder "$docs" --mode explorer --queries "$work/few"
+[ -s "$work/err" ] || fail "no message for --mode explorer with --queries"
+expect_status 2 "$cli" search "$cat" report --queries "$work/few"
+grep -q -- '--queries' "$work/err" || fail "words with --queries: $(cat "$work/err")"
+
 # Wrong usage, unreadable catalogues, folders the catalogue does not hold: status 2 and a message.
 expect_status 2 "$cli" search
 grep -q 'カタログファイルを指定してください' "$work/err" || fail "missing catalogue message: $(cat "$work/err")"
@@ -261,6 +314,7 @@ done <<'EOF'
 --max 0
 --max many
 --max
+--queries
 --bogus
 EOF
 expect_status 2 "$cli" search "$cat" --folder "$docs" --mode explorer report
@@ -268,7 +322,7 @@ expect_status 2 "$cli" search "$cat" --sort colour
 grep -q 'colour' "$work/err" || fail "wrong sort value not named: $(cat "$work/err")"
 
 "$cli" --help >"$work/help" || fail "help"
-for option in --option --folder --mode --sort --asc --desc --format --columns --max; do
+for option in --option --folder --mode --sort --asc --desc --format --columns --max --queries; do
     grep -q -- "$option" "$work/help" || fail "help lacks $option"
 done
 
