@@ -240,8 +240,7 @@ TKyDBItemList::Create(const std::string& aPath, std::int32_t aWidth, std::int32_
         return nullptr;
     }
     if (!created) {
-        struct stat info {
-        };
+        struct stat info = {};
         if (fstat(list->fFileStream, &info) != 0) {
             aError.Errno = errno;
             return nullptr;
@@ -280,8 +279,7 @@ TKyDBItemList::TKyLoad TKyDBItemList::LoadFromStream()
 {
     Clear();
     fHeaderValid = false;
-    struct stat info {
-    };
+    struct stat info = {};
     if (fstat(fFileStream, &info) != 0)
         return TKyLoad::Failed;
     const std::int64_t length = info.st_size;
@@ -359,7 +357,7 @@ bool TKyDBItemList::SaveHeader(std::int32_t aCount)
     return WriteAt(fFileStream, 0, stream.Bytes());
 }
 
-bool TKyDBItemList::Save()
+bool TKyDBItemList::SaveToStream()
 {
     if (fBroken)
         return false;

@@ -115,7 +115,8 @@ public:
 
     // Writes every slot header, then the file header, so that a crash leaves the old count or the new one,
     // each describing complete slots.
-    [[nodiscard]] bool Save();
+    [[nodiscard]] bool SaveToStream();
+    [[nodiscard]] bool Save() { return SaveToStream(); }
     // A size other than the current one empties the file. False when the file could not be rewritten; the
     // cache then keeps nothing until the next size change.
     [[nodiscard]] bool SetSize(std::int32_t aWidth, std::int32_t aHeight);
