@@ -1,0 +1,318 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <QRect>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "channel/KyVexaResource.h"
+#include "support/KyUnicode.h"
+#include "tests/opticor/OpticorTestSupport.h"
+
+namespace vexa
+{
+namespace
+{
+
+using testing::IsBlack;
+using testing::Near;
+using testing::TRequester;
+
+const QColor kRed(220, 20, 30);
+constexpr int kJpegTolerance = 12;
+
+// Every test has a runtime folder of its own, so that its server, region and endpoints are private to it.
+class OpticorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fSavedRuntime = std::getenv("XDG_RUNTIME_DIR");
+        fRuntime = testing::MakeTestFolder();
+        ASSERT_FALSE(fRuntime.empty());
+        ::setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
+        fFiles = testing::MakeTestFolder();
+        fRequester = std::make_unique<TRequester>();
+    }
+    void TearDown() override
+    {
+        fRequester.reset();
+        ::setenv("XDG_RUNTIME_DIR", fSavedRuntime.c_str(), 1);
+    }
+
+    int StartServer(const std::map<std::string, std::string>& aExtra = {})
+    {
+        const int pid = fRequester->StartOpticor(aExtra);
+        EXPECT_GT(pid, 0);
+        EXPECT_NE(fRequester->WaitForServer(), 0u);
+        return pid;
+    }
+
+    // The endpoint sockets left in the runtime folder, the requester's own excepted.
+    int ForeignSockets() const
+    {
+        const std::string own = "ep-" + std::to_string(fRequester->Endpoint().Handle());
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(fRuntime + "/vexa"))
+            if (entry.is_socket() && !entry.path().filename().string().starts_with(own))
+                ++count;
+        return count;
+    }
+
+    std::string fSavedRuntime;
+    std::string fRuntime;
+    std::string fFiles;
+    std::unique_ptr<TRequester> fRequester;
+};
+
+// Checks that the picture is black outside aContent, and near aColour inside it (two pixels in from its edges,
+// where scaling blends in the bands).
+void ExpectContent(const TKyPicture& aPicture, const QRect& aContent, const QColor& aColour)
+{
+    for (int y = 0; y < aPicture.Height(); ++y) {
+        for (int x = 0; x < aPicture.Width(); ++x) {
+            if (!aContent.contains(x, y)) {
+                ASSERT_TRUE(IsBlack(aPicture.Pixel(x, y))) << "band at " << x << "," << y;
+            } else if (aContent.adjusted(2, 2, -2, -2).contains(x, y)) {
+                ASSERT_TRUE(Near(aPicture.Pixel(x, y), aColour, kJpegTolerance)) << "picture at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(OpticorTest, PhotosComeBackCentredOnBlackAtTheAskedSize)
+{
+    StartServer();
+    const struct {
+        const char* Name;
+        const char* Format;
+        int Width, Height, AskWidth, AskHeight;
+        QRect Content;
+    } cases[] = {
+        {"wide.png", "PNG", 300, 200, 150, 150, QRect(0, 25, 150, 100)},
+        {"wide.jpg", "JPEG", 300, 200, 150, 150, QRect(0, 25, 150, 100)},
+        {"square.png", "PNG", 200, 200, 150, 100, QRect(25, 0, 100, 100)},
+        {"square.jpg", "JPEG", 200, 200, 150, 100, QRect(25, 0, 100, 100)},
+        {"photo \xFF.jpg", "JPEG", 640, 480, 150, 150, QRect(0, 19, 150, 112)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const std::string path = fFiles + "/" + test.Name;
+        ASSERT_TRUE(testing::WriteImage(path, test.Width, test.Height, kRed, test.Format));
+        const auto answer = fRequester->Request(DecodeFileName(path), test.AskWidth, test.AskHeight, 0);
+        ASSERT_TRUE(answer.Arrived);
+        EXPECT_TRUE(answer.Succeeded);
+        EXPECT_EQ(answer.From, KyFindEndpoint(Opticor_EndpointName));
+        ASSERT_TRUE(answer.PictureRead);
+        ASSERT_EQ(answer.Picture.Width(), test.AskWidth);
+        ASSERT_EQ(answer.Picture.Height(), test.AskHeight);
+        ExpectContent(answer.Picture, test.Content, kRed);
+        // The server never writes into the record: the requester reads back exactly what it wrote.
+        TKyCDRequest back;
+        ASSERT_TRUE(back.FromBytes(answer.Record));
+        EXPECT_EQ(back.GetPath(), DecodeFileName(path));
+        EXPECT_EQ(back.Data, 0xDA7A'0000'0000'0001 + fRequester->Answers().size() - 1);
+        EXPECT_EQ(back.ImageList, 0x1157u);
+        EXPECT_EQ(answer.Record, answer.Written);
+    }
+}
+
+TEST_F(OpticorTest, AFolderIsDrawnInASquareOfTheShorterSide)
+{
+    StartServer();
+    const auto answer = fRequester->Request(DecodeFileName(fFiles), 150, 100, 0);
+    ASSERT_TRUE(answer.Arrived && answer.PictureRead);
+    EXPECT_TRUE(answer.Succeeded);
+    ASSERT_EQ(answer.Picture.Width(), 150);
+    ASSERT_EQ(answer.Picture.Height(), 100);
+    bool drawn = false;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (x < 25 || x >= 125)
+                ASSERT_TRUE(IsBlack(answer.Picture.Pixel(x, y))) << x << "," << y;
+            else
+                drawn = drawn || !IsBlack(answer.Picture.Pixel(x, y));
+        }
+    }
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(OpticorTest, IconsAreDrawnSmallOrLargeAndCentred)
+{
+    StartServer();
+    const std::string path = fFiles + "/notes.txt";
+    ASSERT_TRUE(testing::WriteText(path, "text\n"));
+    const struct {
+        int Side;
+        QRect Icon;
+    } cases[] = {{16, QRect(0, 0, 16, 16)}, {150, QRect(59, 59, 32, 32)}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Side);
+        const auto answer = fRequester->Request(DecodeFileName(path), test.Side, test.Side, 1);
+        ASSERT_TRUE(answer.Arrived && answer.PictureRead);
+        EXPECT_TRUE(answer.Succeeded);
+        ASSERT_EQ(answer.Picture.Width(), test.Side);
+        int visible = 0;
+        for (int y = 0; y < test.Side; ++y) {
+            for (int x = 0; x < test.Side; ++x) {
+                if (!test.Icon.contains(x, y))
+                    ASSERT_TRUE(IsBlack(answer.Picture.Pixel(x, y))) << x << "," << y;
+                else if (!IsBlack(answer.Picture.Pixel(x, y)))
+                    ++visible;
+            }
+        }
+        EXPECT_GT(visible, test.Icon.width() * test.Icon.height() / 4); // a visible icon, not a stray pixel
+    }
+}
+
+TEST_F(OpticorTest, RequestsWithoutAPictureAreAnsweredAsFailureInBlack)
+{
+    StartServer();
+    const std::string text = fFiles + "/plain.txt";
+    ASSERT_TRUE(testing::WriteText(text, "no picture in here\n"));
+    const std::string photo = fFiles + "/photo.png";
+    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    const struct {
+        const char* Name;
+        std::string Path;
+        int Style;
+    } cases[] = {
+        {"style 2", photo, 2},
+        {"style -1", photo, -1},
+        {"no thumbnail for the type", text, 0},
+        {"missing file", fFiles + "/missing.png", 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const auto answer = fRequester->Request(DecodeFileName(test.Path), 150, 150, test.Style);
+        ASSERT_TRUE(answer.Arrived && answer.PictureRead);
+        EXPECT_FALSE(answer.Succeeded);
+        ASSERT_EQ(answer.Picture.Width(), 150);
+        ASSERT_EQ(answer.Picture.Height(), 150);
+        for (const std::uint32_t pixel : answer.Picture.Pixels())
+            ASSERT_TRUE(IsBlack(pixel));
+    }
+}
+
+TEST_F(OpticorTest, SizesThatCannotBeAnsweredFailWithoutHarm)
+{
+    StartServer();
+    const std::string photo = fFiles + "/photo.png";
+    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    for (const auto& [width, height] : {std::pair{100000, 100000}, {3000, 3000}, {0, 150}, {150, -5}}) {
+        SCOPED_TRACE(::testing::Message() << width << "x" << height);
+        const auto answer = fRequester->Request(DecodeFileName(photo), width, height, 0);
+        ASSERT_TRUE(answer.Arrived);
+        EXPECT_FALSE(answer.Succeeded);
+        EXPECT_TRUE(answer.PictureRead);
+        EXPECT_EQ(answer.Picture.Width(), 0);
+    }
+    const auto answer = fRequester->Request(DecodeFileName(photo), 150, 150, 0);
+    EXPECT_TRUE(answer.Succeeded); // still serving
+}
+
+TEST_F(OpticorTest, ASecondServerEndsAtOnceAndTheFirstKeepsServing)
+{
+    StartServer();
+    const TKyEndpointHandle first = KyFindEndpoint(Opticor_EndpointName);
+    const int second = fRequester->StartOpticor();
+    EXPECT_EQ(fRequester->WaitForExit(second), 0);
+    EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), first);
+    const std::string photo = fFiles + "/photo.png";
+    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    const auto answer = fRequester->Request(DecodeFileName(photo), 150, 150, 0);
+    EXPECT_TRUE(answer.Succeeded);
+    EXPECT_EQ(answer.From, first);
+}
+
+TEST_F(OpticorTest, TheServerEndsWhenIdle)
+{
+    const int pid = StartServer({{"VEXA_TEST_OPTICOR_IDLE_MS", "300"}});
+    EXPECT_EQ(fRequester->WaitForExit(pid), 0);
+    EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), 0u);
+    EXPECT_EQ(ForeignSockets(), 0);
+}
+
+TEST_F(OpticorTest, TheServerEndsOnClose)
+{
+    const int pid = StartServer();
+    TKyMessage close;
+    close.Msg = WM_CLOSE;
+    EXPECT_TRUE(KySendMessage(KyFindEndpoint(Opticor_EndpointName), close));
+    EXPECT_EQ(fRequester->WaitForExit(pid), 0);
+    EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), 0u);
+    EXPECT_EQ(ForeignSockets(), 0);
+}
+
+TEST_F(OpticorTest, CopyDataStoresARecordAndAnswersNothing)
+{
+    StartServer();
+    TKyCDRequest stored;
+    stored.SetPath(u"/nowhere");
+    const auto bytes = stored.ToBytes();
+    TKyMessage copy;
+    copy.Msg = WM_COPYDATA;
+    copy.WParam = fRequester->Endpoint().Handle();
+    copy.DataTag = static_cast<std::uint64_t>(TKydwData::dwRequest);
+    copy.Data.assign(bytes.begin(), bytes.end());
+    EXPECT_TRUE(KySendMessage(KyFindEndpoint(Opticor_EndpointName), copy));
+    copy.Data.resize(10); // too short: ignored
+    EXPECT_TRUE(KySendMessage(KyFindEndpoint(Opticor_EndpointName), copy));
+
+    const std::string photo = fFiles + "/photo.png";
+    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    const auto answer = fRequester->Request(DecodeFileName(photo), 150, 150, 0);
+    EXPECT_TRUE(answer.Succeeded); // the request in the region is served, not the stored one
+    EXPECT_EQ(fRequester->Answers().size(), 1u);
+}
+
+TEST_F(OpticorTest, KillingTheServerMidRequestLeavesTheRequesterFree)
+{
+    // A thumbnailer that never finishes keeps the server inside the request.
+    const std::string data = testing::MakeTestFolder();
+    std::filesystem::create_directories(data + "/thumbnailers");
+    const std::string pidFile = fFiles + "/thumbnailer.pid";
+    std::ofstream(data + "/thumbnailers/hangs.thumbnailer")
+        << "[Thumbnailer Entry]\nExec=sh -c \"echo $$ > " << pidFile << "; exec sleep 600\"\nMimeType=text/plain;\n";
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    const int pid = StartServer(
+        {{"XDG_DATA_DIRS", data + ":" + (dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share")}});
+    const std::string text = fFiles + "/slow.txt";
+    ASSERT_TRUE(testing::WriteText(text, "text\n"));
+    TKyCDRequest request;
+    request.SetPath(DecodeFileName(text));
+    request.Width = 150;
+    request.Height = 150;
+    ASSERT_TRUE(fRequester->Post(request));
+    ASSERT_TRUE(fRequester->RunUntil([&] {
+        return std::filesystem::exists(pidFile);
+    }));
+    pid_t thumbnailer = 0;
+    ASSERT_TRUE(fRequester->RunUntil([&] {
+        return static_cast<bool>(std::ifstream(pidFile) >> thumbnailer);
+    }));
+
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    EXPECT_EQ(fRequester->WaitForExit(pid), -1);
+    EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), 0u); // what it left behind is not taken for a live server
+    // The thumbnailer dies with its server.
+    EXPECT_TRUE(fRequester->RunUntil([&] {
+        std::ifstream stat("/proc/" + std::to_string(thumbnailer) + "/stat");
+        std::string id, name, state;
+        return !(stat >> id >> name >> state) || state == "Z";
+    }));
+
+    StartServer();
+    const std::string photo = fFiles + "/photo.png";
+    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    const auto answer = fRequester->Request(DecodeFileName(photo), 150, 150, 0);
+    EXPECT_TRUE(answer.Succeeded);
+    EXPECT_EQ(fRequester->Answers().size(), 1u);
+}
+
+} // namespace
+} // namespace vexa
