@@ -226,10 +226,23 @@ TKyEndpointHandle ReadName(const std::string& aNamePath)
     return handle;
 }
 
+// Probes without blocking: a receiver busy with a long request may have a full backlog, and that still means it
+// is there (the socket sits in this user's private folder).
 bool IsAlive(TKyEndpointHandle aHandle)
 {
-    TDescriptor socket(Connect(aHandle, false));
-    return socket.Get() >= 0;
+    sockaddr_un address{};
+    if (!MakeAddress(SocketPath(KyRuntimeFolder(), aHandle, false), address))
+        return false;
+    TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.Get() < 0)
+        return false;
+    int result = 0;
+    do
+        result = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return errno == EAGAIN;
+    return PeerIsSameUser(socket.Get());
 }
 
 int Listen(const std::string& aPath)

@@ -159,6 +159,31 @@ TEST_F(MessageEndpointTest, ANameLeftByAnEndedProcessIsTakenOver)
     EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), endpoint.Handle());
 }
 
+TEST_F(MessageEndpointTest, ABusyReceiverWithAFullBacklogIsStillFound)
+{
+    TKyMessageEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Open(Opticor_EndpointName));
+    // Connections nobody accepts, as while the receiver is inside a long request.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = RuntimeFolder() + "/ep-" + std::to_string(endpoint.Handle()) + ".post";
+    socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    std::vector<int> waiting;
+    for (int i = 0; i < 4096; ++i) {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(sock);
+            break;
+        }
+        waiting.push_back(sock);
+    }
+    ASSERT_LT(waiting.size(), 4096u); // the backlog is full now
+    EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), endpoint.Handle()); // and finding it does not block
+    for (const int sock : waiting)
+        ::close(sock);
+    EXPECT_GE(endpoint.ProcessPending(), 1);
+}
+
 TEST_F(MessageEndpointTest, SendReturnsOnlyAfterTheReceiverHandledIt)
 {
     TCommonMemoryStream region("marks", 16);

@@ -231,7 +231,7 @@ TEST_F(OpticorTest, ASecondServerEndsAtOnceAndTheFirstKeepsServing)
 
 TEST_F(OpticorTest, TheServerEndsWhenIdle)
 {
-    const int pid = StartServer({{"VEXA_TEST_OPTICOR_IDLE_MS", "300"}});
+    const int pid = StartServer({{"VEXA_TEST_OPTICOR_IDLE_MS", "1500"}});
     EXPECT_EQ(fRequester->WaitForExit(pid), 0);
     EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), 0u);
     EXPECT_EQ(ForeignSockets(), 0);
