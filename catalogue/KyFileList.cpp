@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "catalogue/KyParallelSort.h"
@@ -18,16 +19,19 @@ namespace {
 // fraction of a second. Every fast path gives an order the comparator itself accepts; where the comparator
 // leaves ties free, the name rank (the catalogue's name order) decides them as the name comparator would.
 
-// Seven folded units of a name key from a given offset, packed so that integer order is the order of
-// SortByName on those units; a key that ends pads with 0, which sorts before every unit a name can hold.
-// At offset 0 the folder bit sits above the units.
-struct TNameKey {
-    std::uint64_t High; // units 0 to 2 of the window, and at offset 0 the folder bit (0 folder, 1 file)
+// Text orders compare packed windows of seven folded units, in records that stay in the cache, before they
+// ever touch a text: first the whole list by its first window, then every run of equal windows by the next.
+// A text that ends pads its window with 0, which sorts before every unit a name can hold (names never hold
+// U+0000). Name orders put the folder bit above the first window.
+struct TTextKey {
+    std::uint64_t High; // units 0 to 2 of the window (and the folder bit, see above)
     std::uint64_t Low; // units 3 to 6 of the window
-    TKyFile* File;
+    std::uint32_t Index; // into the items and their texts
+    std::uint32_t Tie; // the name rank, for orders whose ties fall to it
 };
 
-constexpr std::size_t kKeyUnits = 7;
+constexpr std::size_t kWindowUnits = 7;
+constexpr std::size_t kDeepestWindow = 4096; // past this offset, texts are compared whole
 
 std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
 {
@@ -37,74 +41,230 @@ std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
     return unit >= u'a' && unit <= u'z' ? unit - 32 : unit;
 }
 
-void FillNameKey(TNameKey& aKey, std::size_t aOffset)
-{
-    const std::u16string_view name = aKey.File->Name();
-    std::uint64_t high = aOffset == 0 && !aKey.File->IsFolder() ? 1 : 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        high = (high << 16) | FoldedUnit(name, aOffset + i);
-    std::uint64_t low = 0;
-    for (std::size_t i = 3; i < kKeyUnits; ++i)
-        low = (low << 16) | FoldedUnit(name, aOffset + i);
-    aKey.High = high;
-    aKey.Low = low;
-}
+// How two entries with equal texts are ordered.
+enum class TTie { Free, ByRank, ByName, ByNameR };
 
-bool SameKey(const TNameKey& a, const TNameKey& b) { return a.High == b.High && a.Low == b.Low; }
+template<typename TextOf>
+class TTextSorter {
+public:
+    TTextSorter(const std::vector<TKyFile*>& aItems, TextOf aTextOf, bool aFoldersFirst, bool aBeginSmall, TTie aTie)
+        : fItems(aItems)
+        , fTextOf(aTextOf)
+        , fFoldersFirst(aFoldersFirst)
+        , fBeginSmall(aBeginSmall)
+        , fTie(aTie)
+    {
+    }
 
-// Sorts [aBegin, aEnd), whose keys agree on the units before aOffset, by the units from aOffset on: the packed
-// windows are compared first, so the texts themselves are rarely touched; runs of equal windows go one
-// window deeper.
-void SortNameRun(std::vector<TNameKey>::iterator aBegin, std::vector<TNameKey>::iterator aEnd, std::size_t aOffset, bool aBeginSmall)
-{
-    const auto byWindow = [aBeginSmall](const TNameKey& a, const TNameKey& b) {
-        if (a.High != b.High)
-            return aBeginSmall ? a.High < b.High : a.High > b.High;
-        return aBeginSmall ? a.Low < b.Low : a.Low > b.Low;
-    };
-    for (auto run = aBegin; run != aEnd;) {
-        const auto end = std::find_if(run + 1, aEnd, [&](const TNameKey& aKey) { return !SameKey(aKey, *run); });
-        if (end - run > 1) {
-            if ((run->Low & 0xFFFF) == 0 || aOffset > 4096) {
-                // The keys end inside this window, so they are equal but for units the packing cannot tell
-                // apart; very long keys stop going deeper too.
-                std::sort(run, end, [aBeginSmall](const TNameKey& a, const TNameKey& b) {
-                    return aBeginSmall ? CompareText(a.File->Name(), b.File->Name()) < 0
-                                       : CompareText(b.File->Name(), a.File->Name()) < 0;
-                });
-            } else {
-                for (auto it = run; it != end; ++it)
-                    FillNameKey(*it, aOffset + kKeyUnits);
-                std::sort(run, end, byWindow);
-                SortNameRun(run, end, aOffset + kKeyUnits, aBeginSmall);
-            }
+    std::vector<TKyFile*> Sort()
+    {
+        // Paths all begin with their search folder: windows start where the texts first differ.
+        const std::size_t start = fFoldersFirst ? 0 : CommonPrefix();
+        std::vector<TTextKey> keys(fItems.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i].Index = static_cast<std::uint32_t>(i);
+            keys[i].Tie = fTie == TTie::ByRank ? fItems[i]->NameRank() : 0;
+            Fill(keys[i], start);
         }
-        run = end;
-    }
-}
-
-void SortByNameKeys(std::vector<TKyFile*>& aItems, bool aBeginSmall)
-{
-    std::vector<TNameKey> keys(aItems.size());
-    for (std::size_t i = 0; i < aItems.size(); ++i) {
-        keys[i].File = aItems[i];
-        FillNameKey(keys[i], 0);
-    }
-    constexpr std::uint64_t kFileBit = std::uint64_t(1) << 48;
-    if (aBeginSmall) {
-        ParallelSort(keys, [](const TNameKey& a, const TNameKey& b) {
-            return a.High != b.High ? a.High < b.High : a.Low < b.Low;
-        });
-    } else {
-        ParallelSort(keys, [](const TNameKey& a, const TNameKey& b) {
+        constexpr std::uint64_t kFileBit = std::uint64_t(1) << 48;
+        const bool up = fBeginSmall;
+        ParallelSort(keys, [up](const TTextKey& a, const TTextKey& b) {
             if ((a.High & kFileBit) != (b.High & kFileBit))
                 return (a.High & kFileBit) < (b.High & kFileBit); // folders first in both directions
-            return a.High != b.High ? a.High > b.High : a.Low > b.Low;
+            if (a.High != b.High)
+                return up ? a.High < b.High : a.High > b.High;
+            return up ? a.Low < b.Low : a.Low > b.Low;
         });
+        SortRuns(keys.begin(), keys.end(), start);
+        std::vector<TKyFile*> sorted(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            sorted[i] = fItems[keys[i].Index];
+        return sorted;
     }
-    SortNameRun(keys.begin(), keys.end(), 0, aBeginSmall);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        aItems[i] = keys[i].File;
+
+private:
+    using TIterator = std::vector<TTextKey>::iterator;
+
+    // The number of leading units every text shares, folded.
+    std::size_t CommonPrefix() const
+    {
+        if (fItems.empty())
+            return 0;
+        const std::u16string_view first = fTextOf(0);
+        std::size_t common = first.size();
+        for (std::size_t i = 1; i < fItems.size() && common > 0; ++i) {
+            const std::u16string_view text = fTextOf(i);
+            std::size_t same = 0;
+            const std::size_t limit = std::min(common, text.size());
+            while (same < limit && FoldedUnit(text, same) == FoldedUnit(first, same))
+                ++same;
+            common = same;
+        }
+        return common;
+    }
+
+    void Fill(TTextKey& aKey, std::size_t aOffset) const
+    {
+        const std::u16string_view text = fTextOf(aKey.Index);
+        std::uint64_t high = aOffset == 0 && fFoldersFirst && !fItems[aKey.Index]->IsFolder() ? 1 : 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            high = (high << 16) | FoldedUnit(text, aOffset + i);
+        std::uint64_t low = 0;
+        for (std::size_t i = 3; i < kWindowUnits; ++i)
+            low = (low << 16) | FoldedUnit(text, aOffset + i);
+        aKey.High = high;
+        aKey.Low = low;
+    }
+
+    bool TieLess(const TTextKey& a, const TTextKey& b) const
+    {
+        switch (fTie) {
+        case TTie::Free: return false;
+        case TTie::ByRank: return a.Tie < b.Tie;
+        case TTie::ByName: return SortByName(fItems[a.Index], fItems[b.Index]) < 0;
+        case TTie::ByNameR: return SortByNameR(fItems[a.Index], fItems[b.Index]) < 0;
+        }
+        return false;
+    }
+
+    // [aBegin, aEnd) is ordered by the windows before aOffset; orders each run of equal windows further.
+    void SortRuns(TIterator aBegin, TIterator aEnd, std::size_t aOffset)
+    {
+        for (auto run = aBegin; run != aEnd;) {
+            const auto end = std::find_if(run + 1, aEnd, [&](const TTextKey& aKey) {
+                return aKey.High != run->High || aKey.Low != run->Low;
+            });
+            if (end - run > 1) {
+                if ((run->Low & 0xFFFF) == 0 || aOffset >= kDeepestWindow) {
+                    // The texts end in this window: they are equal (or too long to go on window by window).
+                    std::sort(run, end, [&](const TTextKey& a, const TTextKey& b) {
+                        const int order = aOffset >= kDeepestWindow ? CompareText(fTextOf(a.Index), fTextOf(b.Index)) : 0;
+                        if (order != 0)
+                            return fBeginSmall ? order < 0 : order > 0;
+                        return TieLess(a, b);
+                    });
+                } else {
+                    for (auto it = run; it != end; ++it)
+                        Fill(*it, aOffset + kWindowUnits);
+                    const bool up = fBeginSmall;
+                    std::sort(run, end, [up](const TTextKey& a, const TTextKey& b) {
+                        if (a.High != b.High)
+                            return up ? a.High < b.High : a.High > b.High;
+                        return up ? a.Low < b.Low : a.Low > b.Low;
+                    });
+                    SortRuns(run, end, aOffset + kWindowUnits);
+                }
+            }
+            run = end;
+        }
+    }
+
+    const std::vector<TKyFile*>& fItems;
+    TextOf fTextOf;
+    bool fFoldersFirst;
+    bool fBeginSmall;
+    TTie fTie;
+};
+
+template<typename TextOf>
+void SortByTexts(std::vector<TKyFile*>& aItems, TextOf aTextOf, bool aFoldersFirst, bool aBeginSmall, TTie aTie)
+{
+    aItems = TTextSorter<TextOf>(aItems, aTextOf, aFoldersFirst, aBeginSmall, aTie).Sort();
+}
+
+// Texts computed once for a whole sort, side by side in one buffer.
+class TTextTable {
+public:
+    void Add(std::u16string_view aText)
+    {
+        fStarts.push_back(fUnits.size());
+        fUnits.append(aText);
+    }
+    std::u16string_view operator()(std::size_t aIndex) const
+    {
+        const std::size_t end = aIndex + 1 < fStarts.size() ? fStarts[aIndex + 1] : fUnits.size();
+        return std::u16string_view(fUnits).substr(fStarts[aIndex], end - fStarts[aIndex]);
+    }
+
+private:
+    std::u16string fUnits;
+    std::vector<std::size_t> fStarts;
+};
+
+// Paths built from their folders' paths, each folder's once.
+TTextTable PathTable(const std::vector<TKyFile*>& aItems)
+{
+    std::unordered_map<const TKyFile*, std::u16string> folderPaths;
+    TTextTable table;
+    std::u16string path;
+    for (const TKyFile* file : aItems) {
+        const TKyFile* parent = file->Parent();
+        if (!parent) {
+            table.Add(file->Path());
+            continue;
+        }
+        auto [it, added] = folderPaths.try_emplace(parent);
+        if (added) {
+            it->second = parent->Path();
+            if (it->second.empty() || it->second.back() != u'/')
+                it->second.push_back(u'/');
+        }
+        path.assign(it->second);
+        path.append(file->DataName());
+        table.Add(path);
+    }
+    return table;
+}
+
+// Reversed paths: a file has its folder's chain; a folder its own name in front of it.
+TTextTable RevPathTable(const std::vector<TKyFile*>& aItems)
+{
+    std::unordered_map<const TKyFile*, std::u16string> chains; // by folder: what its files show
+    const auto chainOf = [&](const TKyFile* aFolder) -> const std::u16string& {
+        auto [it, added] = chains.try_emplace(aFolder);
+        if (added) {
+            if (aFolder->Parent()) {
+                it->second = std::u16string(aFolder->DataName()) + u"/";
+                for (const TKyFile* ancestor = aFolder->Parent(); ancestor; ancestor = ancestor->Parent()) {
+                    if (!ancestor->Parent()) {
+                        it->second += LastPathComponent(ancestor->DataName());
+                        break;
+                    }
+                    it->second += ancestor->DataName();
+                    it->second += u'/';
+                }
+            } else {
+                it->second = std::u16string(LastPathComponent(aFolder->DataName()));
+            }
+        }
+        return it->second;
+    };
+    TTextTable table;
+    std::u16string text;
+    for (const TKyFile* file : aItems) {
+        if (!file->Parent()) {
+            table.Add(file->RevPath());
+            continue;
+        }
+        if (!file->IsFolder()) {
+            table.Add(chainOf(file->Parent()));
+            continue;
+        }
+        text.assign(file->DataName());
+        text.push_back(u'/');
+        text.append(chainOf(file->Parent()));
+        table.Add(text);
+    }
+    return table;
+}
+
+std::u16string_view FolderText(const TKyFile* aFile)
+{
+    if (!aFile->Parent())
+        return LastPathComponent(aFile->Name());
+    if (!aFile->Parent()->Parent())
+        return LastPathComponent(aFile->Parent()->DataName());
+    return aFile->Parent()->DataName();
 }
 
 bool HaveNameRanks(const std::vector<TKyFile*>& aItems)
@@ -157,33 +317,6 @@ void SortByDateKeys(std::vector<TKyFile*>& aItems, bool aBeginSmall, TDateTime a
         return aBeginSmall ? std::pair<std::uint32_t, std::uint64_t>(future ? 0 : 1, ordered)
                            : std::pair<std::uint32_t, std::uint64_t>(future ? 1 : 0, ~ordered);
     });
-}
-
-// Sorts by a text computed once per entry instead of once per comparison; the order is that of the
-// comparator that computes the text itself.
-template<typename KeyOf>
-void SortByComputedText(std::vector<TKyFile*>& aItems, bool aBeginSmall, KeyOf aKeyOf, bool aNameReversedOnTie)
-{
-    struct TKeyed {
-        std::u16string Key;
-        TKyFile* File;
-    };
-    std::vector<TKeyed> keyed;
-    keyed.reserve(aItems.size());
-    for (TKyFile* file : aItems)
-        keyed.push_back({aKeyOf(file), file});
-    const bool ranked = !aNameReversedOnTie && HaveNameRanks(aItems);
-    ParallelSort(keyed, [&](const TKeyed& a, const TKeyed& b) {
-        int result = aBeginSmall ? CompareText(a.Key, b.Key) : CompareText(b.Key, a.Key);
-        if (result == 0) {
-            if (ranked)
-                return a.File->NameRank() < b.File->NameRank();
-            result = aNameReversedOnTie ? SortByNameR(a.File, b.File) : SortByName(a.File, b.File);
-        }
-        return result < 0;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        aItems[i] = keyed[i].File;
 }
 
 template<typename Compare>
@@ -283,11 +416,12 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
     const bool up = aBeginSmall;
     const bool ranked = aSortType != TKySortType::stNone && aSortType != TKySortType::stName && HaveNameRanks(fItems);
     using TGroupKey = std::pair<std::uint32_t, std::uint64_t>;
+    const TTie nameTie = ranked ? TTie::ByRank : TTie::ByName;
     switch (aSortType) {
     case TKySortType::stNone:
         break;
     case TKySortType::stName:
-        SortByNameKeys(fItems, up);
+        SortByTexts(fItems, [this](std::size_t i) { return fItems[i]->Name(); }, true, up, TTie::Free);
         break;
     case TKySortType::stDate: {
         const TDateTime now = NowDateTime();
@@ -311,10 +445,10 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
         }
         break;
     case TKySortType::stExt:
-        SortBy(fItems, up ? SortByExt : SortByExtR);
+        SortByTexts(fItems, [this](std::size_t i) { return fItems[i]->Ext(); }, false, up, nameTie);
         break;
     case TKySortType::stFolder:
-        SortByComputedText(fItems, up, [](const TKyFile* f) { return f->Folder(); }, false);
+        SortByTexts(fItems, [this](std::size_t i) { return FolderText(fItems[i]); }, false, up, nameTie);
         break;
     case TKySortType::stCount:
         if (ranked) {
@@ -327,10 +461,16 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
         }
         break;
     case TKySortType::stPath:
-        SortByComputedText(fItems, up, [](const TKyFile* f) { return f->Path(); }, false);
+        {
+            const TTextTable paths = PathTable(fItems);
+            SortByTexts(fItems, [&paths](std::size_t i) { return paths(i); }, false, up, nameTie);
+        }
         break;
     case TKySortType::stRevPath:
-        SortByComputedText(fItems, up, [](const TKyFile* f) { return f->RevPath(); }, !up);
+        {
+            const TTextTable revPaths = RevPathTable(fItems);
+            SortByTexts(fItems, [&revPaths](std::size_t i) { return revPaths(i); }, false, up, up ? nameTie : TTie::ByNameR);
+        }
         break;
     }
 }

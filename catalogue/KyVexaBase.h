@@ -96,6 +96,8 @@ private:
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
     void BuildNameOrder();
     void FreeEntries();
+    template<typename Visit>
+    void ForEachEntry(Visit aVisit);
 
     TKyFileSystem& fFileSystem;
     TKyFileList fRootFiles;
@@ -106,6 +108,7 @@ private:
 
     TKyTextPool fTextPool; // the texts of the main list's entries
     // Entries live in blocks so that millions of them cost few allocations and never move.
+    static constexpr std::size_t kEntriesPerBlock = 4096;
     std::vector<std::unique_ptr<TKyFile[]>> fBlocks;
     std::size_t fUsedInLastBlock = 0;
     std::vector<std::unique_ptr<TKyFile>> fRootStore;

@@ -2,6 +2,7 @@
 #include "catalogue/KyVexaBase.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "catalogue/KyHankaku.h"
 
@@ -25,6 +26,29 @@ bool Contains(std::u16string_view aText, std::u16string_view aWord)
 
 } // namespace
 
+template<typename Visit>
+void TVexaBase::ForEachEntry(Visit aVisit)
+{
+    // Entries in the order they sit in memory (with their texts beside them), not in list order: a pass
+    // over a million entries then streams through memory instead of jumping. Large catalogues are split
+    // between two threads; every entry is visited by exactly one.
+    const std::size_t blocks = fBlocks.size();
+    const auto run = [&](std::size_t aFirst, std::size_t aLast) {
+        for (std::size_t block = aFirst; block < aLast; ++block) {
+            const std::size_t used = block + 1 == blocks ? fUsedInLastBlock : kEntriesPerBlock;
+            TKyFile* entries = fBlocks[block].get();
+            for (std::size_t i = 0; i < used; ++i)
+                aVisit(&entries[i]);
+        }
+    };
+    if (blocks < 16 || std::thread::hardware_concurrency() < 2) {
+        run(0, blocks);
+        return;
+    }
+    std::jthread firstHalf(run, 0, blocks / 2);
+    run(blocks / 2, blocks);
+}
+
 std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const
 {
     std::u16string folded = IgnoreZenHan ? Hankaku(aWord) : std::u16string(aWord);
@@ -40,17 +64,14 @@ std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const
 void TVexaBase::SetList(const TKyFile* aFile, bool aSubFolders)
 {
     if (!aFile) {
-        for (TKyFile* file : fItems)
-            file->SetCheck(true);
+        ForEachEntry([](TKyFile* aEntry) { aEntry->SetCheck(true); });
         return;
     }
     if (aSubFolders) {
-        for (TKyFile* file : fItems)
-            file->SetCheck(IsLowerFile(file, aFile));
+        ForEachEntry([aFile](TKyFile* aEntry) { aEntry->SetCheck(IsLowerFile(aEntry, aFile)); });
         return;
     }
-    for (TKyFile* file : fItems)
-        file->SetCheck(false);
+    ForEachEntry([](TKyFile* aEntry) { aEntry->SetCheck(false); });
     if (const TKyFileList* children = aFile->ChildFiles()) {
         for (TKyFile* child : children->Items())
             child->SetCheck(true);
@@ -60,16 +81,15 @@ void TVexaBase::SetList(const TKyFile* aFile, bool aSubFolders)
 void TVexaBase::FindByName(const std::vector<std::u16string>& aCommands, bool aInclude)
 {
     const std::vector<std::u16string> words = FoldAll(*this, aCommands);
-    for (auto it = fItems.rbegin(); it != fItems.rend(); ++it) {
-        TKyFile* file = *it;
-        if (!file->Check())
-            continue;
-        const std::u16string_view key = file->Name();
+    ForEachEntry([&](TKyFile* aFile) {
+        if (!aFile->Check())
+            return;
+        const std::u16string_view key = aFile->Name();
         const bool matches
             = std::all_of(words.begin(), words.end(), [&](const std::u16string& aWord) { return Contains(key, aWord); });
         if (matches != aInclude)
-            file->SetCheck(false);
-    }
+            aFile->SetCheck(false);
+    });
 }
 
 void TVexaBase::FindByKind(const std::vector<std::u16string>& aCommands, bool aInclude)
@@ -84,19 +104,18 @@ void TVexaBase::FindByKind(const std::vector<std::u16string>& aCommands, bool aI
             return files = true;
         return false;
     });
-    for (auto it = fItems.rbegin(); it != fItems.rend(); ++it) {
-        TKyFile* file = *it;
-        if (!file->Check())
-            continue;
-        const bool folder = file->IsFolder();
-        const std::u16string_view ext = file->Ext();
+    ForEachEntry([&](TKyFile* aFile) {
+        if (!aFile->Check())
+            return;
+        const bool folder = aFile->IsFolder();
+        const std::u16string_view ext = aFile->Ext();
         const bool matches = (folders && folder) || (files && !folder)
                              || std::any_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
                                     return Contains(ext, aWord);
                                 });
         if (matches != aInclude)
-            file->SetCheck(false);
-    }
+            aFile->SetCheck(false);
+    });
 }
 
 void TVexaBase::GetResultList(TKyFileList& aFileList, TKySortType aSortType, bool aBeginSmall) const
