@@ -10,8 +10,6 @@ namespace vexa {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 4096; // entries per allocation
-
 // One folder being listed by the scan.
 struct TScanFrame {
     TKyFile* Folder;
@@ -69,8 +67,8 @@ void TVexaBase::AssignConditions(const TVexaBase& aOther)
 
 TKyFile* TVexaBase::NewFile()
 {
-    if (fBlocks.empty() || fUsedInLastBlock == kBlockSize) {
-        fBlocks.push_back(std::make_unique<TKyFile[]>(kBlockSize));
+    if (fBlocks.empty() || fUsedInLastBlock == kEntriesPerBlock) {
+        fBlocks.push_back(std::make_unique<TKyFile[]>(kEntriesPerBlock));
         fUsedInLastBlock = 0;
     }
     return &fBlocks.back()[fUsedInLastBlock++];
