@@ -32,6 +32,7 @@ struct TTextKey {
 
 constexpr std::size_t kWindowUnits = 7;
 constexpr std::size_t kDeepestWindow = 4096; // past this offset, texts are compared whole
+constexpr std::ptrdiff_t kShortRun = 48; // runs up to this long are compared whole
 
 std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
 {
@@ -85,6 +86,22 @@ public:
 private:
     using TIterator = std::vector<TTextKey>::iterator;
 
+    // Where the texts of [aBegin, aEnd), equal before aFrom, first differ (folded).
+    std::size_t CommonPrefix(TIterator aBegin, TIterator aEnd, std::size_t aFrom) const
+    {
+        const std::u16string_view first = fTextOf(aBegin->Index);
+        std::size_t common = std::max(first.size(), aFrom);
+        for (auto it = aBegin + 1; it != aEnd && common > aFrom; ++it) {
+            const std::u16string_view text = fTextOf(it->Index);
+            std::size_t same = aFrom;
+            const std::size_t limit = std::min(common, std::max(text.size(), aFrom));
+            while (same < limit && FoldedUnit(text, same) == FoldedUnit(first, same))
+                ++same;
+            common = same;
+        }
+        return common;
+    }
+
     // The number of leading units every text shares, folded.
     std::size_t CommonPrefix() const
     {
@@ -135,24 +152,27 @@ private:
                 return aKey.High != run->High || aKey.Low != run->Low;
             });
             if (end - run > 1) {
-                if ((run->Low & 0xFFFF) == 0 || aOffset >= kDeepestWindow) {
-                    // The texts end in this window: they are equal (or too long to go on window by window).
+                const bool ended = (run->Low & 0xFFFF) == 0; // the texts end in this window: they are equal
+                if (ended || end - run <= kShortRun || aOffset >= kDeepestWindow) {
+                    // Equal texts need only their ties settled; a short run is cheaper to compare whole.
                     std::sort(run, end, [&](const TTextKey& a, const TTextKey& b) {
-                        const int order = aOffset >= kDeepestWindow ? CompareText(fTextOf(a.Index), fTextOf(b.Index)) : 0;
+                        const int order = ended ? 0 : CompareText(fTextOf(a.Index).substr(aOffset), fTextOf(b.Index).substr(aOffset));
                         if (order != 0)
                             return fBeginSmall ? order < 0 : order > 0;
                         return TieLess(a, b);
                     });
                 } else {
+                    // Entries of one folder share its whole path: skip what the run has in common.
+                    const std::size_t next = CommonPrefix(run, end, aOffset + kWindowUnits);
                     for (auto it = run; it != end; ++it)
-                        Fill(*it, aOffset + kWindowUnits);
+                        Fill(*it, next);
                     const bool up = fBeginSmall;
                     std::sort(run, end, [up](const TTextKey& a, const TTextKey& b) {
                         if (a.High != b.High)
                             return up ? a.High < b.High : a.High > b.High;
                         return up ? a.Low < b.Low : a.Low > b.Low;
                     });
-                    SortRuns(run, end, aOffset + kWindowUnits);
+                    SortRuns(run, end, next);
                 }
             }
             run = end;
