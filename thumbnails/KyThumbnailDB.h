@@ -1,0 +1,146 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "channel/ComMem.h"
+#include "channel/KyMessageEndpoint.h"
+#include "support/KyDispatcher.h"
+#include "thumbnails/KyProcessStart.h"
+#include "thumbnails/UKyDB.h"
+#include "thumbnails/UKyThumbnail.h"
+
+namespace vexa
+{
+
+class TKyFile;
+class TKyImageListIcon;
+class TKyPicture;
+
+// What the save-file dialog is asked to show.
+struct TKySaveDialogOptions {
+    std::u16string FileName;
+    std::u16string Filter; // "description|pattern" pairs joined by '|'
+    bool OverwritePrompt = false;
+    bool HideReadOnly = false;
+    bool EnableSizing = false;
+};
+
+// The platform's save-file dialog; the window wires in the real one, tests a fake.
+class TKySaveDialogProvider
+{
+public:
+    virtual ~TKySaveDialogProvider() = default;
+    // True, with the chosen path (bytes, taken as typed: no extension added), when the user confirms.
+    [[nodiscard]] virtual bool Execute(const TKySaveDialogOptions& aOptions, std::string& aFileName) = 0;
+};
+
+// Starts the thumbnail server "Opticor.ex_" from aFolder, in that folder; true when it was started.
+[[nodiscard]] bool ServerExecute(TKyProcessStarter& aStarter, const std::string& aFolder);
+
+// The main program's thumbnail client: requests for entries' pictures at the size of an icon list go to the cache
+// first, then to the server, newest first, one cache look-up and one server request at a time.
+//
+// Main thread only. The owner handles FM_THUMBNAIL arriving at its endpoint (Handle) with SetThumbnail(lParam
+// != 0) and then Next, calls Watch about once a second, and calls Clear before it releases the entries or icon
+// lists that requests were made for: no request item, look-up answer or server answer reaches an entry after
+// Clear. Answers are matched to their request by a serial number written into the record, never by a reference.
+class TKyThumbnailDB final
+{
+public:
+    using TClock = std::chrono::steady_clock;
+
+    // Opens the channel; raises ECommonMemoryError when it cannot be opened.
+    TKyThumbnailDB(TKyMainThreadDispatcher& aDispatcher, TKyProcessStarter& aStarter);
+    // Asks a running server to close and frees the cache, which writes its headers.
+    ~TKyThumbnailDB();
+    TKyThumbnailDB(const TKyThumbnailDB&) = delete;
+    TKyThumbnailDB& operator=(const TKyThumbnailDB&) = delete;
+
+    void SetDBSave(bool aValue) noexcept { fDBSave = aValue; }
+    bool DBSave() const noexcept { return fDBSave; }
+    // Nothing for an empty path. Otherwise drops the open cache and, with DBSave, opens aPath (bytes) for
+    // pictures of aWidth x aHeight. False when the file could not be used (see DBError); no cache is open then.
+    [[nodiscard]] bool SetDB(const std::string& aPath, std::int32_t aWidth, std::int32_t aHeight);
+    // Asks for a cache file name and opens it as SetDB does. False when the user cancelled or SetDB failed.
+    bool SaveAs(TKySaveDialogProvider& aDialog, std::int32_t aWidth, std::int32_t aHeight);
+    // The new picture size for the open cache, which empties itself when the size changes.
+    void Size(std::int32_t aWidth, std::int32_t aHeight);
+
+    void GetThumbnail(TKyFile& aFile, TKyImageListIcon& aImageList, bool aAddImageList);
+    // Asks the server again, bypassing the cache; the new picture replaces the cached one.
+    void ResetThumbnail(TKyFile& aFile, TKyImageListIcon& aImageList);
+    // The server's answer. An answer whose record is not the one outstanding is ignored.
+    void SetThumbnail(bool aSucceed);
+    // After an answer was handled: the server queue goes on, unless the answer was not the outstanding one's.
+    void Next();
+    // Empties both queues and forgets the look-up and server request outstanding. The server queue stays busy
+    // while the server may still answer a request already posted, as the answer reads the channel's record.
+    void Clear();
+    // Gives up a posted request whose server has ended; asks a server that has not answered within AnswerWait
+    // to close (its request is given up once it has gone); collects ended servers.
+    void Watch();
+
+    // Nothing queued, nothing outstanding, and the cache has stored everything it was given.
+    bool Idle() const noexcept;
+    const std::string& Path() const noexcept { return fPath; }
+    TKyDB* DB() const noexcept { return fDB.get(); }
+    const TKyDBError& DBError() const noexcept { return fDBError; }
+    TKyThumbnailItemList& ThumbnailItemList() noexcept { return fThumbnailItemList; }
+    TKyThumbnailItemList& ThumbnailItemListServer() noexcept { return fThumbnailItemListServer; }
+    TCommonMemoryStream& Stream() noexcept { return *fStrm; }
+
+    TKyEndpointHandle Handle = 0; // the owner's endpoint, where answers are sent
+    std::string ServerFolder; // bytes; where the server program is; the running program's own folder
+    std::chrono::milliseconds ServerWait{10000}; // for a started server's endpoint to appear
+    std::chrono::milliseconds AnswerWait{60000}; // for a posted request's answer, before the server is closed
+    std::function<TClock::time_point()> Clock; // steady_clock::now unless a test sets it
+    // Runs the owner's pending work for up to the given time while the server is awaited; sleeps when unbound.
+    std::function<void(std::chrono::milliseconds aTimeout)> OnProcessMessages;
+
+    // A cached picture for a request that wants it in its icon list.
+    std::function<void(TKyThumbnailDB& aSender, TKyPicture& aBmp, TKyImageListIcon& aImageList, TKyFile& aFile)>
+        OnGetImage;
+    // After a pending request was dispatched, and after Clear.
+    std::function<void(TKyThumbnailDB& aSender)> OnRequest;
+
+private:
+    void Request();
+    void RequestOnce();
+    void RequestServer();
+    // Writes and posts the request for fServerItem; false when no server could be reached.
+    bool SendToServer();
+    TKyEndpointHandle WaitForServer();
+    void On_DB_GetImgItem(TKyDB& aSender, TKyImgItem& aImgItem);
+    void DropServerItem(); // the entry will have no picture; the server queue goes on
+    void RescueLookup(); // the look-up will not be answered: its item goes to the server queue
+    std::uint64_t NewToken() noexcept;
+    TClock::time_point Now() const { return Clock ? Clock() : TClock::now(); }
+
+    TKyThumbnailItemList fThumbnailItemList; // pending: every request starts here; busy while a look-up runs
+    TKyThumbnailItemList fThumbnailItemListServer; // busy while a server request is outstanding
+    bool fDBSave = false;
+    std::unique_ptr<TKyDB> fDB;
+    TKyDBError fDBError;
+    std::unique_ptr<TCommonMemoryStream> fStrm;
+    std::string fPath; // bytes; empty until set
+    TKyMainThreadDispatcher& fDispatcher;
+    TKyProcessStarter& fStarter;
+
+    std::unique_ptr<TKyThumbnailItem> fLookupItem; // the look-up outstanding; nullptr once forgotten
+    std::uint64_t fLookupToken = 0; // carried as the look-up's Data; 0: none outstanding
+    std::unique_ptr<TKyThumbnailItem> fServerItem; // the server request outstanding; nullptr once forgotten
+    std::uint64_t fServerToken = 0; // Data of the record posted and not answered yet; 0: none
+    TKyEndpointHandle fServerTarget = 0; // the server it was posted to
+    TClock::time_point fServerDeadline{};
+    bool fServerCloseAsked = false;
+    bool fServerWaiting = false; // inside WaitForServer; the server queue is busy
+    std::uint64_t fNextSerial = 1;
+    bool fInRequest = false;
+    bool fRequestAgain = false;
+};
+
+} // namespace vexa
