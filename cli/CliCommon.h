@@ -34,6 +34,7 @@ bool Interrupted();
 int RunScan(const std::vector<std::string>& aArgs);
 int RunInfo(const std::vector<std::string>& aArgs);
 int RunSearch(const std::vector<std::string>& aArgs);
+int RunThumbnails(const std::vector<std::string>& aArgs);
 void PrintHelp();
 
 } // namespace vexa::cli

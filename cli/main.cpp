@@ -23,5 +23,7 @@ int main(int argc, char** argv)
         return RunInfo(args);
     if (command == "search")
         return RunSearch(args);
+    if (command == "thumbnails")
+        return RunThumbnails(args);
     return UsageError(u"不明なコマンドです：" + ArgText(argv[1]));
 }

@@ -109,16 +109,6 @@ std::int64_t GetBitmapSize(const TKyPicture& aBitmap)
     return static_cast<std::int64_t>(stream.Size());
 }
 
-int Int64Dif(std::int64_t a1, std::int64_t a2) noexcept
-{
-    return a1 > a2 ? 1 : (a1 < a2 ? -1 : 0);
-}
-
-int DoubleDif(double a1, double a2) noexcept
-{
-    return a1 > a2 ? 1 : (a1 < a2 ? -1 : 0);
-}
-
 TKyDBItem::TKyDBItem(std::u16string_view aFileName, std::int64_t aFileSize, TDateTime aFileDate)
     : fFileSize(aFileSize)
     , fFileDate(aFileDate)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/KyDateTime.h"
+#include "catalogue/KySortCompare.h"
 #include "support/KyDispatcher.h"
 #include "support/KyPicture.h"
 #include "support/KyStream.h"
@@ -26,9 +27,7 @@ inline constexpr std::int64_t DBItemHeader = 544; // item date, 260-unit name, f
 
 // Byte length of aBitmap's BMP serialisation.
 std::int64_t GetBitmapSize(const TKyPicture& aBitmap);
-// 1 when the first is greater, -1 when it is smaller, 0 when they are equal (also when either is NaN).
-int Int64Dif(std::int64_t a1, std::int64_t a2) noexcept;
-int DoubleDif(double a1, double a2) noexcept;
+// Int64Dif and DoubleDif, which order the keys, are the catalogue's.
 
 // One slot header. The key is (FileName, FileSize, FileDate).
 class TKyDBItem final
