@@ -1,0 +1,457 @@
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "channel/KyEndpointLoopHook.h"
+#include "channel/KyMessageEndpoint.h"
+#include "channel/KyVexaResource.h"
+#include "support/KyEventLoop.h"
+#include "support/KyUnicode.h"
+#include "tests/thumbnails/CacheTestSupport.h"
+#include "tests/thumbnails/ThumbnailTestSupport.h"
+#include "thumbnails/KyThumbnailDB.h"
+
+namespace vexa::testing
+{
+namespace
+{
+
+constexpr std::chrono::seconds kPatience{30}; // never reached when things work
+
+class TFakeStarter final : public TKyProcessStarter
+{
+public:
+    bool Start(const std::string& aFile, const std::string& aFolder) override
+    {
+        Files.push_back(aFile);
+        Folder = aFolder;
+        if (OnStart)
+            OnStart();
+        return Result;
+    }
+    std::vector<std::string> Files;
+    std::string Folder;
+    bool Result = true;
+    std::function<void()> OnStart;
+};
+
+// The client against a server played by the test: an endpoint of the server's name in a private runtime folder
+// that records each request as it finds it in the channel; the test answers as the server would.
+class ThumbnailClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* saved = std::getenv("XDG_RUNTIME_DIR"))
+            fSavedRuntime = saved;
+        ::setenv("XDG_RUNTIME_DIR", fFolder.File("run").c_str(), 1);
+        ::mkdir(fFolder.File("run").c_str(), 0700);
+        fClient = std::make_unique<TKyThumbnailDB>(fLoop, fStarter);
+        fClient->Clock = [this] {
+            return fNow;
+        };
+        fClient->OnProcessMessages = [this](std::chrono::milliseconds aTimeout) {
+            fNow += aTimeout;
+            fLoop.ProcessEvents(std::chrono::milliseconds(1));
+        };
+        fClient->OnGetImage = [this](TKyThumbnailDB&, TKyPicture& aBmp, TKyImageListIcon& aList, TKyFile& aFile) {
+            ++fCacheHits;
+            aList.AddBmp(aFile, aBmp);
+        };
+        fLarge.SetIconSize(150, 150);
+    }
+    void TearDown() override
+    {
+        fClient.reset();
+        fHook.reset();
+        fServer.reset();
+        if (fSavedRuntime.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", fSavedRuntime.c_str(), 1);
+    }
+
+    void OpenServer()
+    {
+        fHook.reset();
+        fServer = std::make_unique<TKyMessageEndpoint>();
+        ASSERT_TRUE(fServer->Open(Opticor_EndpointName));
+        fServer->OnMessage = [this](const TKyMessage& aMessage) {
+            if (aMessage.Msg == WM_CLOSE) {
+                ++fCloses;
+                return;
+            }
+            TKyCDRequest record;
+            ASSERT_TRUE(record.FromBytes({fClient->Stream().Memory(), TKyCDRequest::kSize}));
+            fRequests.push_back(record);
+        };
+        fHook = std::make_unique<TKyEndpointLoopHook>(*fServer, fLoop);
+    }
+    void CloseServer()
+    {
+        fHook.reset();
+        fServer.reset();
+    }
+    // Waits until the server has seen aCount requests in all.
+    void ExpectRequests(std::size_t aCount)
+    {
+        EXPECT_TRUE(fLoop.RunUntil(
+            [&] {
+                return fRequests.size() >= aCount;
+            },
+            kPatience));
+        fLoop.ProcessEvents(std::chrono::milliseconds(20)); // a second request would show now
+        EXPECT_EQ(fRequests.size(), aCount);
+    }
+    // The server's answer: its picture behind the record, then the handler of the main window.
+    void Answer(bool aSucceed, const TKyPicture& aPicture)
+    {
+        TKyWriteStream stream;
+        aPicture.SaveToStream(stream);
+        fClient->Stream().Seek(Thumbnail_AnswerOffset, 0);
+        fClient->Stream().Write(stream.Bytes().data(), static_cast<std::int32_t>(stream.Size()));
+        fClient->SetThumbnail(aSucceed);
+        fClient->Next();
+    }
+    std::u16string PathOf(std::size_t aRequest) const { return fRequests.at(aRequest).GetPath(); }
+    TKyFile& Entry(const std::u16string& aName)
+    {
+        fEntries.push_back(MakeEntry(Utf8ToText(fFolder.File("")) + aName));
+        return *fEntries.back();
+    }
+    void OpenCache()
+    {
+        fClient->SetDBSave(true);
+        ASSERT_TRUE(fClient->SetDB(fFolder.File("cache.vexath"), 150, 150));
+    }
+    bool WaitIdle()
+    {
+        return fLoop.RunUntil(
+            [&] {
+                return fClient->Idle();
+            },
+            kPatience);
+    }
+
+    TTempFolder fFolder;
+    std::string fSavedRuntime;
+    TKyEventLoop fLoop;
+    TFakeStarter fStarter;
+    TFakeShellIcons fShell;
+    TKyImageListIcon fLarge{fShell};
+    TKyImageListIcon fSmall{fShell};
+    std::unique_ptr<TKyThumbnailDB> fClient;
+    std::unique_ptr<TKyMessageEndpoint> fServer;
+    std::unique_ptr<TKyEndpointLoopHook> fHook;
+    std::vector<TKyCDRequest> fRequests;
+    std::vector<std::unique_ptr<TKyFile>> fEntries;
+    TKyThumbnailDB::TClock::time_point fNow{};
+    int fCacheHits = 0;
+    int fCloses = 0;
+};
+
+TEST(ThumbnailItemListTest, EqualRequestsMergeAtTheEnd)
+{
+    struct TCase {
+        const char* Name;
+        bool First;
+        bool Second;
+        bool Merged;
+    };
+    const TCase cases[] = {
+        {"list, then cache only", true, false, true},
+        {"cache only, then list", false, true, true},
+        {"cache only twice", false, false, false},
+        {"list twice", true, true, true},
+    };
+    TFakeShellIcons shell;
+    TKyImageListIcon list(shell);
+    TKyImageListIcon other(shell);
+    const auto a = MakeEntry(u"/a.jpg");
+    const auto b = MakeEntry(u"/b.jpg");
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        TKyThumbnailItemList queue;
+        queue.AddThumbnailItem(std::make_unique<TKyThumbnailItem>(a.get(), &list, item.First));
+        queue.AddThumbnailItem(std::make_unique<TKyThumbnailItem>(b.get(), &list, false));
+        queue.AddThumbnailItem(std::make_unique<TKyThumbnailItem>(a.get(), &other, false)); // another list
+        queue.AddThumbnailItem(std::make_unique<TKyThumbnailItem>(a.get(), &list, item.Second));
+        ASSERT_EQ(queue.Count(), 3);
+        EXPECT_EQ(queue.ThumbnailItem(0)->KyFile, b.get());
+        EXPECT_EQ(queue.ThumbnailItem(1)->ImageList, &other);
+        EXPECT_EQ(queue.ThumbnailItem(2)->KyFile, a.get());
+        EXPECT_EQ(queue.ThumbnailItem(2)->AddImageList, item.Merged);
+    }
+}
+
+TEST_F(ThumbnailClientTest, WithoutCacheTheNewestGoesFirstAndNothingStaysPending)
+{
+    OpenServer();
+    std::vector<int> counts;
+    fClient->OnRequest = [&](TKyThumbnailDB& aSender) {
+        counts.push_back(aSender.ThumbnailItemList().Count());
+    };
+    TKyFile& a = Entry(u"a.jpg");
+    TKyFile& b = Entry(u"b.jpg");
+    TKyFile& c = Entry(u"c.jpg");
+    for (TKyFile* file : {&a, &b, &c})
+        fClient->GetThumbnail(*file, fLarge, true);
+    ExpectRequests(1);
+    Answer(true, MakePicture(150, 150, 1));
+    ExpectRequests(2);
+    Answer(true, MakePicture(150, 150, 2));
+    ExpectRequests(3);
+    Answer(false, MakePicture(150, 150, 3));
+    EXPECT_EQ(PathOf(0), a.Path());
+    EXPECT_EQ(PathOf(1), c.Path());
+    EXPECT_EQ(PathOf(2), b.Path());
+    EXPECT_EQ(counts, std::vector<int>(3, 0));
+    EXPECT_EQ(a.LargeImageState(), TImageState::isYes);
+    EXPECT_EQ(*fLarge.Picture(a.LargeImageIndex()), MakePicture(150, 150, 1));
+    EXPECT_EQ(c.LargeImageState(), TImageState::isYes);
+    EXPECT_EQ(b.LargeImageState(), TImageState::isNo);
+    EXPECT_TRUE(fClient->Idle());
+    EXPECT_TRUE(fStarter.Files.empty()); // the server was running
+}
+
+TEST_F(ThumbnailClientTest, WhatGoesToTheServerAndWithWhichStyle)
+{
+    OpenServer();
+    struct TCase {
+        const char16_t* Name;
+        bool Small;
+        bool Sent;
+        std::int32_t Style;
+    };
+    const TCase cases[] = {
+        {u"plain.txt", true, false, 0},
+        {u"link.lnk", true, true, 1},
+        {u"tool.exe", false, true, 1},
+        {u"photo.jpg", false, true, 0},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(EncodeFileName(item.Name));
+        TKyFile& file = Entry(item.Name);
+        const std::size_t before = fRequests.size();
+        fClient->GetThumbnail(file, item.Small ? fSmall : fLarge, true);
+        ExpectRequests(before + (item.Sent ? 1 : 0));
+        if (!item.Sent) {
+            EXPECT_EQ(file.SmallImageState(), TImageState::isNo);
+            continue;
+        }
+        const TKyCDRequest& record = fRequests.back();
+        EXPECT_EQ(record.GetPath(), file.Path());
+        EXPECT_EQ(record.Width, item.Small ? 16 : 150);
+        EXPECT_EQ(record.Style, item.Style);
+        EXPECT_NE(record.ImageList, 0u);
+        Answer(true, MakePicture(record.Width, record.Height, 4));
+        EXPECT_EQ(item.Small ? file.SmallImageState() : file.LargeImageState(), TImageState::isYes);
+    }
+}
+
+TEST_F(ThumbnailClientTest, LoadingAllGoesOnlyIntoTheCache)
+{
+    OpenServer();
+    OpenCache();
+    TKyFile& good = Entry(u"good.jpg");
+    TKyFile& bad = Entry(u"bad.jpg");
+    fClient->GetThumbnail(good, fLarge, false);
+    ExpectRequests(1);
+    EXPECT_EQ(fRequests[0].ImageList, 0u);
+    Answer(true, MakePicture(150, 150, 5));
+    fClient->GetThumbnail(bad, fLarge, false);
+    ExpectRequests(2);
+    Answer(false, MakePicture(150, 150, 6));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(good.LargeImageState(), TImageState::isNoCheck);
+    EXPECT_EQ(bad.LargeImageState(), TImageState::isNo);
+    EXPECT_EQ(fLarge.CountInternal(), 0);
+
+    // Shown now: the cache answers and the server is not asked.
+    fClient->GetThumbnail(good, fLarge, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(fCacheHits, 1);
+    EXPECT_EQ(fRequests.size(), 2u);
+    EXPECT_EQ(*fLarge.Picture(good.LargeImageIndex()), MakePicture(150, 150, 5));
+
+    // A reload goes to the server all the same, and its picture replaces the cached one.
+    fClient->ResetThumbnail(good, fLarge);
+    ExpectRequests(3);
+    Answer(true, MakePicture(150, 150, 7));
+    ASSERT_TRUE(WaitIdle());
+    good.SetLargeImageState(TImageState::isChecking);
+    fClient->GetThumbnail(good, fLarge, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(fCacheHits, 2);
+    EXPECT_EQ(*fLarge.Picture(good.LargeImageIndex()), MakePicture(150, 150, 7));
+}
+
+TEST_F(ThumbnailClientTest, AnswerAfterClearIsNotAppliedAndNothingIsWrittenBeforeIt)
+{
+    OpenServer();
+    TKyFile& released = Entry(u"released.jpg");
+    TKyFile& next = Entry(u"next.jpg");
+    fClient->GetThumbnail(released, fLarge, true);
+    ExpectRequests(1);
+    fClient->Clear();
+    fClient->GetThumbnail(next, fLarge, true);
+    ExpectRequests(1); // the server may still answer the first request, which reads the channel
+    Answer(true, MakePicture(150, 150, 1));
+    EXPECT_EQ(released.LargeImageState(), TImageState::isNoCheck);
+    EXPECT_EQ(fLarge.CountInternal(), 0);
+    ExpectRequests(2);
+    EXPECT_EQ(PathOf(1), next.Path());
+    Answer(true, MakePicture(150, 150, 2));
+    EXPECT_EQ(next.LargeImageState(), TImageState::isYes);
+}
+
+TEST_F(ThumbnailClientTest, ServerThatDoesNotAnswerIsClosedAndTheQueueGoesOn)
+{
+    OpenServer();
+    fStarter.OnStart = [this] {
+        OpenServer();
+    };
+    TKyFile& stuck = Entry(u"stuck.jpg");
+    TKyFile& next = Entry(u"next.jpg");
+    fClient->GetThumbnail(stuck, fLarge, true);
+    ExpectRequests(1);
+    fClient->Clear();
+    fClient->GetThumbnail(next, fLarge, true);
+    fNow += fClient->AnswerWait - std::chrono::seconds(1);
+    fClient->Watch();
+    ASSERT_TRUE(fLoop.RunUntil(
+                    [&] {
+                        return false;
+                    },
+                    std::chrono::milliseconds(20))
+                || true);
+    EXPECT_EQ(fCloses, 0);
+    fNow += std::chrono::seconds(1);
+    fClient->Watch();
+    EXPECT_TRUE(fLoop.RunUntil(
+        [&] {
+            return fCloses == 1;
+        },
+        kPatience));
+    ExpectRequests(1); // still alive: it may still answer
+    CloseServer(); // it has ended
+    fClient->Watch();
+    ExpectRequests(2); // a new server was started for the next request
+    EXPECT_EQ(fStarter.Files.size(), 1u);
+    EXPECT_EQ(PathOf(1), next.Path());
+    EXPECT_EQ(stuck.LargeImageState(), TImageState::isNoCheck);
+}
+
+TEST_F(ThumbnailClientTest, ServerEndingWithoutAnswerGivesUpItsRequestOnly)
+{
+    OpenServer();
+    fStarter.OnStart = [this] {
+        OpenServer();
+    };
+    TKyFile& lost = Entry(u"lost.jpg");
+    TKyFile& next = Entry(u"next.jpg");
+    fClient->GetThumbnail(next, fLarge, true);
+    fClient->GetThumbnail(lost, fLarge, true);
+    ExpectRequests(1);
+    ASSERT_EQ(PathOf(0), next.Path());
+    CloseServer();
+    fClient->Watch();
+    EXPECT_EQ(next.LargeImageState(), TImageState::isNo);
+    ExpectRequests(2);
+    EXPECT_EQ(PathOf(1), lost.Path());
+}
+
+TEST_F(ThumbnailClientTest, ServerThatNeverAppearsIsAwaitedForABoundedTime)
+{
+    struct TCase {
+        const char* Name;
+        bool Started;
+    };
+    for (const TCase& item : {TCase{"started, never appears", true}, TCase{"cannot be started", false}}) {
+        SCOPED_TRACE(item.Name);
+        fStarter.Files.clear();
+        fStarter.Result = item.Started;
+        fClient->ServerFolder = "/opt/vexa";
+        TKyFile& a = Entry(u"a.jpg");
+        TKyFile& b = Entry(u"b.jpg");
+        const auto start = fNow;
+        fClient->GetThumbnail(a, fLarge, true);
+        fClient->GetThumbnail(b, fLarge, true);
+        EXPECT_EQ(a.LargeImageState(), TImageState::isNo);
+        EXPECT_EQ(b.LargeImageState(), TImageState::isNo);
+        EXPECT_TRUE(fClient->Idle());
+        EXPECT_EQ(fStarter.Files, std::vector<std::string>(2, "/opt/vexa/Opticor.ex_"));
+        EXPECT_EQ(fStarter.Folder, "/opt/vexa");
+        if (item.Started) {
+            EXPECT_GE(fNow - start, 2 * fClient->ServerWait);
+        }
+    }
+}
+
+TEST_F(ThumbnailClientTest, LateCacheAnswersAreNotAppliedAndASizeChangeFreesThePendingQueue)
+{
+    OpenServer();
+    OpenCache();
+    TKyFile& cached = Entry(u"cached.jpg");
+    fClient->ResetThumbnail(cached, fLarge);
+    ExpectRequests(1);
+    Answer(true, MakePicture(150, 150, 1));
+    ASSERT_TRUE(WaitIdle());
+
+    // Cleared before the look-up's answer is handled: the entry is released.
+    cached.SetLargeImageState(TImageState::isChecking);
+    const std::int32_t placed = fLarge.CountInternal();
+    fClient->GetThumbnail(cached, fLarge, true);
+    fClient->Clear();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(fCacheHits, 0);
+    EXPECT_EQ(fLarge.CountInternal(), placed);
+
+    // The cache drops the look-up when its size changes; the request goes to the server instead.
+    fClient->GetThumbnail(cached, fLarge, true);
+    ASSERT_TRUE(fClient->ThumbnailItemList().InProcess);
+    fClient->Size(100, 100);
+    EXPECT_FALSE(fClient->ThumbnailItemList().InProcess);
+    ExpectRequests(2);
+    EXPECT_EQ(PathOf(1), cached.Path());
+    Answer(true, MakePicture(150, 150, 2));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(fCacheHits, 0);
+    EXPECT_EQ(cached.LargeImageState(), TImageState::isYes);
+}
+
+TEST_F(ThumbnailClientTest, SaveAsOpensTheChosenFileWithTheDialogsSettings)
+{
+    class TDialog final : public TKySaveDialogProvider
+    {
+    public:
+        bool Execute(const TKySaveDialogOptions& aOptions, std::string& aFileName) override
+        {
+            Options = aOptions;
+            aFileName = Chosen;
+            return !Chosen.empty();
+        }
+        TKySaveDialogOptions Options;
+        std::string Chosen;
+    } dialog;
+    fClient->SetDBSave(true);
+    EXPECT_FALSE(fClient->SaveAs(dialog, 150, 150));
+    EXPECT_EQ(fClient->DB(), nullptr);
+    EXPECT_EQ(dialog.Options.FileName, u"Default.vexath");
+    EXPECT_EQ(dialog.Options.Filter, u"Vexaサムネイル(*.vexath)|*.vexath");
+    EXPECT_TRUE(dialog.Options.OverwritePrompt && dialog.Options.HideReadOnly && dialog.Options.EnableSizing);
+    dialog.Chosen = fFolder.File("mine"); // taken as typed
+    EXPECT_TRUE(fClient->SaveAs(dialog, 150, 150));
+    ASSERT_NE(fClient->DB(), nullptr);
+    EXPECT_EQ(fClient->Path(), fFolder.File("mine"));
+    fClient.reset();
+    EXPECT_EQ(ReadBytes(fFolder.File("mine")).size(), 25u);
+}
+
+} // namespace
+} // namespace vexa::testing
