@@ -17,14 +17,14 @@ stop_servers() {
     for proc in /proc/[0-9]*; do
         pid=${proc#/proc/}
         [ "$(cat "$proc/comm" 2>/dev/null)" = "Opticor.ex_" ] || continue
-        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime" && kill -9 "$pid" 2>/dev/null
+        tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -qxF "XDG_RUNTIME_DIR=$runtime" && kill -9 "$pid" 2>/dev/null
     done
 }
 no_servers() {
     local proc
     for proc in /proc/[0-9]*; do
         [ "$(cat "$proc/comm" 2>/dev/null)" = "Opticor.ex_" ] || continue
-        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime" && return 1
+        tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -qxF "XDG_RUNTIME_DIR=$runtime" && return 1
     done
     return 0
 }
