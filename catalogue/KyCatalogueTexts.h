@@ -1,7 +1,8 @@
 #pragma once
 
 // The texts the catalogue shows or reports, word for word.
-namespace vexa::texts {
+namespace vexa::texts
+{
 
 inline constexpr char16_t kOldVersionFile[] = u"旧バージョンのファイルが開かれました。再読み込みを行なって下さい。";
 inline constexpr char16_t kScanTotal[] = u"総数：";

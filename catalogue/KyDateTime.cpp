@@ -3,9 +3,11 @@
 #include <chrono>
 #include <climits>
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kUnixEpochDays = 25569; // 1970-01-01 counted from 1899-12-30
@@ -24,12 +26,15 @@ std::int64_t DaysFromCivil(std::int64_t aYear, unsigned aMonth, unsigned aDay)
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
-bool IsLeapYear(unsigned aYear) { return aYear % 4 == 0 && (aYear % 100 != 0 || aYear % 400 == 0); }
+bool IsLeapYear(unsigned aYear)
+{
+    return aYear % 4 == 0 && (aYear % 100 != 0 || aYear % 400 == 0);
+}
 
 bool LocalOffset(std::int64_t aSeconds, long& aOffset)
 {
     const auto seconds = static_cast<std::time_t>(aSeconds);
-    std::tm local {};
+    std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr)
         return false;
     aOffset = local.tm_gmtoff;
@@ -98,7 +103,8 @@ TDateTime UnixTimeToDateTime(std::int64_t aSeconds, std::uint32_t aNanoseconds)
     std::int64_t dayNumber = localMilliseconds / kMillisecondsPerDay;
     if (localMilliseconds % kMillisecondsPerDay < 0)
         --dayNumber;
-    const double fraction = static_cast<double>(localMilliseconds - dayNumber * kMillisecondsPerDay) / kMillisecondsPerDay;
+    const double fraction =
+        static_cast<double>(localMilliseconds - dayNumber * kMillisecondsPerDay) / kMillisecondsPerDay;
     // Calendar dates exist for the years 1 to 9999 only; outside them, as for an invalid date, the result is 0.
     const std::int64_t dateValue = dayNumber + kUnixEpochDays;
     if (dateValue < kFirstDate || dateValue > kLastDate)

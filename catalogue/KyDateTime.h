@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <ctime>
 
-namespace vexa {
+namespace vexa
+{
 
 // Days since 1899-12-30 plus the fraction of the day, local time.
 using TDateTime = double;

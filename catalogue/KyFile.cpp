@@ -7,13 +7,18 @@
 #include "catalogue/KyTextPool.h"
 #include "support/KestrinUtil.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 constexpr char16_t kDelimiter = u'/';
 
-char16_t LowerAscii(char16_t aUnit) noexcept { return aUnit >= u'A' && aUnit <= u'Z' ? aUnit + 32 : aUnit; }
+char16_t LowerAscii(char16_t aUnit) noexcept
+{
+    return aUnit >= u'A' && aUnit <= u'Z' ? aUnit + 32 : aUnit;
+}
 
 // aPiece with one trailing delimiter unless it already ends in one.
 void AppendWithDelimiter(std::u16string& aOut, std::u16string_view aPiece)
@@ -128,7 +133,10 @@ void TKyFile::SetDataName(std::u16string_view aName)
     SetTexts(aName, Name(), ext);
 }
 
-void TKyFile::SetName(std::u16string_view aKey) { SetTexts(DataName(), aKey, Ext()); }
+void TKyFile::SetName(std::u16string_view aKey)
+{
+    SetTexts(DataName(), aKey, Ext());
+}
 
 void TKyFile::SetExt()
 {

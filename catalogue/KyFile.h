@@ -9,7 +9,8 @@
 #include "catalogue/KyFileTypes.h"
 #include "support/KyStream.h"
 
-namespace vexa {
+namespace vexa
+{
 
 class TKyFileList;
 class TKyTextPool;
@@ -19,7 +20,8 @@ inline constexpr std::uint32_t kNoNameRank = UINT32_MAX;
 // One file or folder of the catalogue. The catalogue owns every entry; all other lists are views.
 // Kept small: a catalogue holds millions of them, so the three texts share one buffer and the path texts
 // are computed on demand.
-class TKyFile final {
+class TKyFile final
+{
 public:
     TKyFile();
     ~TKyFile();
@@ -62,7 +64,8 @@ public:
                   std::u16string_view aExt,
                   TKyTextPool* aPool = nullptr);
     // The data without its name; the texts stay.
-    void SetFileData(std::int64_t aSize, TDateTime aCreationTime, TDateTime aLastWriteTime, std::uint32_t aAttr) noexcept
+    void
+    SetFileData(std::int64_t aSize, TDateTime aCreationTime, TDateTime aLastWriteTime, std::uint32_t aAttr) noexcept
     {
         fSize = aSize;
         fCreationTime = aCreationTime;
@@ -105,7 +108,6 @@ public:
     [[nodiscard]] bool LoadFromStream(TKyReadStream& aStream);
 
 private:
-
     TKyFile* fParent = nullptr; // not owned; none for a search-folder root
     std::unique_ptr<TKyFileList> fChildFiles; // created with the first child; the list owns no entry
     char16_t* fText = nullptr; // reported name, then the key unless it begins the name, then the extension

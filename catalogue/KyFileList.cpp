@@ -8,12 +8,13 @@
 #include <utility>
 
 #include "catalogue/KyParallelSort.h"
-
 #include "catalogue/KySortCompare.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 // Sorting compares precomputed keys wherever the comparators allow it: a million entries must sort in a
 // fraction of a second. Every fast path gives an order the comparator itself accepts; where the comparator
@@ -46,7 +47,8 @@ std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
 enum class TTie { Free, ByRank, ByName, ByNameR };
 
 template<typename TextOf>
-class TTextSorter {
+class TTextSorter
+{
 public:
     TTextSorter(const std::vector<TKyFile*>& aItems, TextOf aTextOf, bool aFoldersFirst, bool aBeginSmall, TTie aTie)
         : fItems(aItems)
@@ -136,10 +138,14 @@ private:
     bool TieLess(const TTextKey& a, const TTextKey& b) const
     {
         switch (fTie) {
-        case TTie::Free: return false;
-        case TTie::ByRank: return a.Tie < b.Tie;
-        case TTie::ByName: return SortByName(fItems[a.Index], fItems[b.Index]) < 0;
-        case TTie::ByNameR: return SortByNameR(fItems[a.Index], fItems[b.Index]) < 0;
+        case TTie::Free:
+            return false;
+        case TTie::ByRank:
+            return a.Tie < b.Tie;
+        case TTie::ByName:
+            return SortByName(fItems[a.Index], fItems[b.Index]) < 0;
+        case TTie::ByNameR:
+            return SortByNameR(fItems[a.Index], fItems[b.Index]) < 0;
         }
         return false;
     }
@@ -156,7 +162,8 @@ private:
                 if (ended || end - run <= kShortRun || aOffset >= kDeepestWindow) {
                     // Equal texts need only their ties settled; a short run is cheaper to compare whole.
                     std::sort(run, end, [&](const TTextKey& a, const TTextKey& b) {
-                        const int order = ended ? 0 : CompareText(fTextOf(a.Index).substr(aOffset), fTextOf(b.Index).substr(aOffset));
+                        const int order =
+                            ended ? 0 : CompareText(fTextOf(a.Index).substr(aOffset), fTextOf(b.Index).substr(aOffset));
                         if (order != 0)
                             return fBeginSmall ? order < 0 : order > 0;
                         return TieLess(a, b);
@@ -193,7 +200,8 @@ void SortByTexts(std::vector<TKyFile*>& aItems, TextOf aTextOf, bool aFoldersFir
 }
 
 // Texts computed once for a whole sort, side by side in one buffer.
-class TTextTable {
+class TTextTable
+{
 public:
     void Add(std::u16string_view aText)
     {
@@ -289,7 +297,9 @@ std::u16string_view FolderText(const TKyFile* aFile)
 
 bool HaveNameRanks(const std::vector<TKyFile*>& aItems)
 {
-    return std::none_of(aItems.begin(), aItems.end(), [](const TKyFile* f) { return f->NameRank() == kNoNameRank; });
+    return std::none_of(aItems.begin(), aItems.end(), [](const TKyFile* f) {
+        return f->NameRank() == kNoNameRank;
+    });
 }
 
 // A double as an unsigned integer of the same order; both zeros become one value, as they compare equal.
@@ -342,7 +352,9 @@ void SortByDateKeys(std::vector<TKyFile*>& aItems, bool aBeginSmall, TDateTime a
 template<typename Compare>
 void SortBy(std::vector<TKyFile*>& aItems, Compare aCompare)
 {
-    ParallelSort(aItems, [&](const TKyFile* a, const TKyFile* b) { return aCompare(a, b) < 0; });
+    ParallelSort(aItems, [&](const TKyFile* a, const TKyFile* b) {
+        return aCompare(a, b) < 0;
+    });
 }
 
 } // namespace
@@ -363,7 +375,10 @@ void TKyFileList::Assign(const TKyFileList& aFileList)
     fSortBeginSmall = aFileList.fSortBeginSmall;
 }
 
-void TKyFileList::ClearFile() { fItems.clear(); }
+void TKyFileList::ClearFile()
+{
+    fItems.clear();
+}
 
 int TKyFileList::FindFile(const TKyFile* aFile) const
 {
@@ -441,16 +456,27 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
     case TKySortType::stNone:
         break;
     case TKySortType::stName:
-        SortByTexts(fItems, [this](std::size_t i) { return fItems[i]->Name(); }, true, up, TTie::Free);
+        SortByTexts(
+            fItems,
+            [this](std::size_t i) {
+                return fItems[i]->Name();
+            },
+            true,
+            up,
+            TTie::Free);
         break;
     case TKySortType::stDate: {
         const TDateTime now = NowDateTime();
         if (ranked)
             SortByDateKeys(fItems, up, now);
         else if (up)
-            SortBy(fItems, [now](const TKyFile* a, const TKyFile* b) { return SortByDate(a, b, now); });
+            SortBy(fItems, [now](const TKyFile* a, const TKyFile* b) {
+                return SortByDate(a, b, now);
+            });
         else
-            SortBy(fItems, [now](const TKyFile* a, const TKyFile* b) { return SortByDateR(a, b, now); });
+            SortBy(fItems, [now](const TKyFile* a, const TKyFile* b) {
+                return SortByDateR(a, b, now);
+            });
         break;
     }
     case TKySortType::stSize:
@@ -465,10 +491,24 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
         }
         break;
     case TKySortType::stExt:
-        SortByTexts(fItems, [this](std::size_t i) { return fItems[i]->Ext(); }, false, up, nameTie);
+        SortByTexts(
+            fItems,
+            [this](std::size_t i) {
+                return fItems[i]->Ext();
+            },
+            false,
+            up,
+            nameTie);
         break;
     case TKySortType::stFolder:
-        SortByTexts(fItems, [this](std::size_t i) { return FolderText(fItems[i]); }, false, up, nameTie);
+        SortByTexts(
+            fItems,
+            [this](std::size_t i) {
+                return FolderText(fItems[i]);
+            },
+            false,
+            up,
+            nameTie);
         break;
     case TKySortType::stCount:
         if (ranked) {
@@ -480,18 +520,28 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
             SortBy(fItems, up ? SortByCount : SortByCountR);
         }
         break;
-    case TKySortType::stPath:
-        {
-            const TTextTable paths = PathTable(fItems);
-            SortByTexts(fItems, [&paths](std::size_t i) { return paths(i); }, false, up, nameTie);
-        }
-        break;
-    case TKySortType::stRevPath:
-        {
-            const TTextTable revPaths = RevPathTable(fItems);
-            SortByTexts(fItems, [&revPaths](std::size_t i) { return revPaths(i); }, false, up, up ? nameTie : TTie::ByNameR);
-        }
-        break;
+    case TKySortType::stPath: {
+        const TTextTable paths = PathTable(fItems);
+        SortByTexts(
+            fItems,
+            [&paths](std::size_t i) {
+                return paths(i);
+            },
+            false,
+            up,
+            nameTie);
+    } break;
+    case TKySortType::stRevPath: {
+        const TTextTable revPaths = RevPathTable(fItems);
+        SortByTexts(
+            fItems,
+            [&revPaths](std::size_t i) {
+                return revPaths(i);
+            },
+            false,
+            up,
+            up ? nameTie : TTie::ByNameR);
+    } break;
     }
 }
 

@@ -8,10 +8,12 @@
 #include "catalogue/KyFile.h"
 #include "support/KyStream.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // An ordered list of entries it does not own: the result list, child lists, the by-name copy.
-class TKyFileList {
+class TKyFileList
+{
 public:
     TKyFileList() = default;
     virtual ~TKyFileList() = default;

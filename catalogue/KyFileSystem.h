@@ -7,7 +7,8 @@
 
 #include "catalogue/KyDateTime.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // One directory entry as the file system reports it; links are followed.
 struct TKyDirEntry {
@@ -21,12 +22,14 @@ struct TKyDirEntry {
 };
 
 // The file-system services the catalogue needs. Paths are bytes, exactly as the system takes them.
-class TKyFileSystem {
+class TKyFileSystem
+{
 public:
     virtual ~TKyFileSystem() = default;
     // The entries of the folder at aPath in the system's order, without ".", ".." and hidden entries, and no
     // more than the first aLimit of them. False when the folder cannot be listed. Called from several threads.
-    [[nodiscard]] virtual bool List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) = 0;
+    [[nodiscard]] virtual bool
+    List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) = 0;
     // The entry at aPath itself, whatever its attributes; its Name is the path's last component.
     [[nodiscard]] virtual bool Lookup(const std::string& aPath, TKyDirEntry& aEntry) = 0;
     // Moves aFrom to aTo; never replaces an existing aTo.

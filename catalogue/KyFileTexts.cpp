@@ -6,12 +6,13 @@
 
 #include "support/KyUnicode.h"
 
-namespace vexa {
+namespace vexa
+{
 
 std::u16string GetSizeString(std::int64_t aSize)
 {
-    static constexpr std::array<const char16_t*, 9> kUnits
-        = {u"  B", u" KB", u" MB", u" GB", u" TB", u" PB", u" EB", u" ZB", u" YB"};
+    static constexpr std::array<const char16_t*, 9> kUnits =
+        {u"  B", u" KB", u" MB", u" GB", u" TB", u" PB", u" EB", u" ZB", u" YB"};
     double value = static_cast<double>(aSize);
     std::size_t unit = 0;
     while (value > 1024 && unit + 1 < kUnits.size()) {

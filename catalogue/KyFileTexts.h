@@ -5,7 +5,8 @@
 
 #include "catalogue/KyFile.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // The size column: "0  B", "1.00 KB", "150 KB": up to three significant places and a unit of three characters.
 std::u16string GetSizeString(std::int64_t aSize);

@@ -5,7 +5,8 @@
 
 #include "catalogue/KyDateTime.h"
 
-namespace vexa {
+namespace vexa
+{
 
 enum class TImageState : std::uint8_t { isNoCheck, isChecking, isNo, isYes };
 enum class TKyFileVisibleState : std::uint8_t { vsNormal, vsHide, vsError };

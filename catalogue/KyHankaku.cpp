@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 constexpr char16_t kVoicedMark = 0xFF9E;
 constexpr char16_t kSemiVoicedMark = 0xFF9F;
@@ -18,14 +20,16 @@ struct TKanaFold {
 // U+30A0..U+30FF (katakana block) to half-width.
 constexpr std::array<TKanaFold, 0x60> MakeKatakanaTable()
 {
-    std::array<TKanaFold, 0x60> table {};
-    const auto set = [&](char16_t aFull, char16_t aBase, char16_t aMark = 0) { table[aFull - 0x30A0] = {aBase, aMark}; };
+    std::array<TKanaFold, 0x60> table{};
+    const auto set = [&](char16_t aFull, char16_t aBase, char16_t aMark = 0) {
+        table[aFull - 0x30A0] = {aBase, aMark};
+    };
     // Small letters and the vowels.
     set(0x30A1, 0xFF67), set(0x30A2, 0xFF71), set(0x30A3, 0xFF68), set(0x30A4, 0xFF72), set(0x30A5, 0xFF69);
     set(0x30A6, 0xFF73), set(0x30A7, 0xFF6A), set(0x30A8, 0xFF74), set(0x30A9, 0xFF6B), set(0x30AA, 0xFF75);
     // Ka to to: each plain letter is followed by its voiced form, except the small tsu.
-    const char16_t voiceable[] = {0xFF76, 0xFF77, 0xFF78, 0xFF79, 0xFF7A, 0xFF7B, 0xFF7C, 0xFF7D, 0xFF7E, 0xFF7F,
-                                  0xFF80, 0xFF81};
+    const char16_t voiceable[] =
+        {0xFF76, 0xFF77, 0xFF78, 0xFF79, 0xFF7A, 0xFF7B, 0xFF7C, 0xFF7D, 0xFF7E, 0xFF7F, 0xFF80, 0xFF81};
     char16_t full = 0x30AB; // ka
     for (const char16_t base : voiceable) {
         set(full, base);
@@ -66,21 +70,36 @@ TKanaFold FoldUnit(char16_t aUnit) noexcept
     if (aUnit >= 0x30A0 && aUnit <= 0x30FF)
         return kKatakana[aUnit - 0x30A0];
     switch (aUnit) {
-    case 0x3000: return {0x0020, 0};
-    case 0x3001: return {0xFF64, 0};
-    case 0x3002: return {0xFF61, 0};
-    case 0x300C: return {0xFF62, 0};
-    case 0x300D: return {0xFF63, 0};
-    case 0x309B: return {kVoicedMark, 0};
-    case 0x309C: return {kSemiVoicedMark, 0};
-    case 0xFFE0: return {0x00A2, 0};
-    case 0xFFE1: return {0x00A3, 0};
-    case 0xFFE2: return {0x00AC, 0};
-    case 0xFFE3: return {0x00AF, 0};
-    case 0xFFE4: return {0x00A6, 0};
-    case 0xFFE5: return {0x00A5, 0};
-    case 0xFFE6: return {0x20A9, 0};
-    default: return {0, 0};
+    case 0x3000:
+        return {0x0020, 0};
+    case 0x3001:
+        return {0xFF64, 0};
+    case 0x3002:
+        return {0xFF61, 0};
+    case 0x300C:
+        return {0xFF62, 0};
+    case 0x300D:
+        return {0xFF63, 0};
+    case 0x309B:
+        return {kVoicedMark, 0};
+    case 0x309C:
+        return {kSemiVoicedMark, 0};
+    case 0xFFE0:
+        return {0x00A2, 0};
+    case 0xFFE1:
+        return {0x00A3, 0};
+    case 0xFFE2:
+        return {0x00AC, 0};
+    case 0xFFE3:
+        return {0x00AF, 0};
+    case 0xFFE4:
+        return {0x00A6, 0};
+    case 0xFFE5:
+        return {0x00A5, 0};
+    case 0xFFE6:
+        return {0x20A9, 0};
+    default:
+        return {0, 0};
     }
 }
 
@@ -100,7 +119,7 @@ void HankakuInto(std::u16string_view aStr, std::u16string& aFolded)
     aFolded.clear();
     aFolded.reserve(aStr.size());
     for (const char16_t unit : aStr) {
-        const TKanaFold fold = unit >= 0x3000 ? FoldUnit(unit) : TKanaFold {0, 0};
+        const TKanaFold fold = unit >= 0x3000 ? FoldUnit(unit) : TKanaFold{0, 0};
         if (fold.Base == 0) {
             aFolded.push_back(unit);
             continue;

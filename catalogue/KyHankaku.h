@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-namespace vexa {
+namespace vexa
+{
 
 // Full-width forms folded to half-width: full-width ASCII, the ideographic space, katakana with the Japanese
 // punctuation and sound marks (a voiced letter becomes two units, so the text can grow) and the full-width

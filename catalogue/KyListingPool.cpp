@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
-namespace vexa {
+namespace vexa
+{
 
 TKyListingPool::TKyListingPool(TKyFileSystem& aFileSystem, unsigned aThreads, const std::atomic<bool>& aEscape)
     : fFileSystem(aFileSystem)
     , fEscape(aEscape)
 {
     for (unsigned i = 0; i < aThreads; ++i)
-        fThreads.emplace_back([this](std::stop_token aStop) { Work(aStop); });
+        fThreads.emplace_back([this](std::stop_token aStop) {
+            Work(aStop);
+        });
 }
 
 TKyListingPool::~TKyListingPool()
@@ -56,7 +59,9 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries)
         lock.lock();
         aJob->State = TJob::TState::Done;
     }
-    fChanged.wait(lock, [&] { return aJob->State == TJob::TState::Done; });
+    fChanged.wait(lock, [&] {
+        return aJob->State == TJob::TState::Done;
+    });
     aEntries = std::move(aJob->Entries);
     aJob->Entries = {};
     aJob->Path = {};
@@ -72,7 +77,9 @@ void TKyListingPool::Work(std::stop_token aStop)
 {
     std::unique_lock lock(fMutex);
     for (;;) {
-        fChanged.wait(lock, [&] { return fStopping || aStop.stop_requested() || !fQueued.empty(); });
+        fChanged.wait(lock, [&] {
+            return fStopping || aStop.stop_requested() || !fQueued.empty();
+        });
         if (fStopping || aStop.stop_requested())
             return;
         TJob* job = fQueued.back();

@@ -11,11 +11,13 @@
 
 #include "catalogue/KyFileSystem.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // Lists folders ahead of the scan on helper threads. The scan still records entries in its own depth-first
 // order; the pool only makes the listings (the system calls) of folders it will reach soon run in parallel.
-class TKyListingPool final {
+class TKyListingPool final
+{
 public:
     // One folder to list; owned by the pool until the scan takes its result.
     struct TJob {

@@ -4,7 +4,8 @@
 #include <thread>
 #include <vector>
 
-namespace vexa {
+namespace vexa
+{
 
 // std::sort, on two threads for large inputs: each half is sorted on its own core, then the halves are merged.
 template<typename T, typename Less>
@@ -17,7 +18,9 @@ void ParallelSort(std::vector<T>& aItems, Less aLess)
     }
     const auto middle = aItems.begin() + static_cast<std::ptrdiff_t>(aItems.size() / 2);
     {
-        std::jthread firstHalf([&] { std::sort(aItems.begin(), middle, aLess); });
+        std::jthread firstHalf([&] {
+            std::sort(aItems.begin(), middle, aLess);
+        });
         std::sort(middle, aItems.end(), aLess);
     }
     std::inplace_merge(aItems.begin(), middle, aItems.end(), aLess);

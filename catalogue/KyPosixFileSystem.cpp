@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 
 #include "catalogue/KyFileTypes.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kLongPath = 2048; // from this length on, paths are walked from folders kept open
 constexpr std::size_t kOpenLevels = 128; // the deepest levels of the chain stay open...
@@ -20,12 +23,16 @@ constexpr std::size_t kPinnedEvery = 64; // ...and every 64th, so that a closed 
 
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO;
 
-TDateTime ToDateTime(const struct statx_timestamp& aTime) { return UnixTimeToDateTime(aTime.tv_sec, aTime.tv_nsec); }
+TDateTime ToDateTime(const struct statx_timestamp& aTime)
+{
+    return UnixTimeToDateTime(aTime.tv_sec, aTime.tv_nsec);
+}
 
 // Fills everything but the name; links are followed, and a dangling link shows as the link itself.
 bool StatEntry(int aDirFd, const char* aName, int aExtraFlags, TKyDirEntry& aEntry)
 {
-    struct statx sx {};
+    struct statx sx {
+    };
     if (statx(aDirFd, aName, AT_STATX_SYNC_AS_STAT | aExtraFlags, kStatMask, &sx) != 0
         && statx(aDirFd, aName, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW | aExtraFlags, kStatMask, &sx) != 0)
         return false;
@@ -49,11 +56,17 @@ void FinishAttr(TKyDirEntry& aEntry)
         aEntry.Attr = kAttrNormal;
 }
 
-int OpenDirectoryAt(int aDirFd, const char* aPath) { return openat(aDirFd, aPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int OpenDirectoryAt(int aDirFd, const char* aPath)
+{
+    return openat(aDirFd, aPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 } // namespace
 
-TKyPosixFileSystem::~TKyPosixFileSystem() { CloseChainFrom(0); }
+TKyPosixFileSystem::~TKyPosixFileSystem()
+{
+    CloseChainFrom(0);
+}
 
 bool TKyPosixFileSystem::List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries)
 {
@@ -116,7 +129,8 @@ bool TKyPosixFileSystem::Rename(const std::string& aFrom, const std::string& aTo
         done = renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0;
         if (!done && errno == EINVAL) {
             // File systems without the no-replace flag: refuse when the target exists, else a plain rename.
-            struct stat target {};
+            struct stat target {
+            };
             if (fstatat(toDir, toName.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
                 done = renameat(fromDir, fromName.c_str(), toDir, toName.c_str()) == 0;
         }
@@ -154,7 +168,7 @@ int TKyPosixFileSystem::OpenLongFolder(const std::string& aPath)
     for (; keep < fChain.size(); ++keep) {
         const std::size_t length = fChain[keep].PathLength;
         const bool onTheWay = length <= aPath.size() && aPath.compare(0, length, fChainPath, 0, length) == 0
-                              && (length == aPath.size() || aPath[length] == '/' || aPath[length - 1] == '/');
+            && (length == aPath.size() || aPath[length] == '/' || aPath[length - 1] == '/');
         if (!onTheWay)
             break;
     }

@@ -6,11 +6,13 @@
 
 #include "catalogue/KyFileSystem.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // The file system through POSIX calls on byte paths. Paths longer than the system's limit are reached
 // folder by folder from folders kept open, so trees of any depth can be listed.
-class TKyPosixFileSystem final : public TKyFileSystem {
+class TKyPosixFileSystem final : public TKyFileSystem
+{
 public:
     TKyPosixFileSystem() = default;
     ~TKyPosixFileSystem() override;

@@ -3,11 +3,16 @@
 #include <cmath>
 #include <limits>
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
-char16_t FoldForSort(char16_t aUnit) noexcept { return aUnit >= u'a' && aUnit <= u'z' ? aUnit - 32 : aUnit; }
+char16_t FoldForSort(char16_t aUnit) noexcept
+{
+    return aUnit >= u'a' && aUnit <= u'z' ? aUnit - 32 : aUnit;
+}
 
 // Folders first: negative when only aItem1 is a folder, positive when only aItem2 is, else 0.
 int FoldersFirst(const TKyFile* aItem1, const TKyFile* aItem2) noexcept

@@ -6,7 +6,8 @@
 #include "catalogue/KyDateTime.h"
 #include "catalogue/KyFile.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // Comparators of the sort orders: negative puts aItem1 first, positive aItem2, 0 when they tie.
 // Texts compare ordinally by UTF-16 unit with ASCII a to z folded to upper case.

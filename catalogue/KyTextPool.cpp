@@ -2,7 +2,8 @@
 
 #include <utility>
 
-namespace vexa {
+namespace vexa
+{
 
 char16_t* TKyTextPool::Allocate(std::size_t aUnits)
 {

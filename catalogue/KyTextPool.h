@@ -4,12 +4,14 @@
 #include <memory>
 #include <vector>
 
-namespace vexa {
+namespace vexa
+{
 
 // Texts of a catalogue's entries, packed one after another in large blocks: millions of names cost a few
 // hundred allocations, and entries recorded together keep their texts together. Texts are freed with the pool.
 // One thread at a time.
-class TKyTextPool final {
+class TKyTextPool final
+{
 public:
     char16_t* Allocate(std::size_t aUnits);
     void Clear() noexcept;

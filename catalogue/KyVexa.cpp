@@ -6,9 +6,11 @@
 #include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 std::uint32_t TickCount()
 {
@@ -38,11 +40,16 @@ TVexaThread::TVexaThread(TVexa& aVexa, TVexaBase& aVexaBase)
 {
 }
 
-TVexaThread::~TVexaThread() { Join(); }
+TVexaThread::~TVexaThread()
+{
+    Join();
+}
 
 void TVexaThread::Start()
 {
-    fThread = std::jthread([this] { Execute(); });
+    fThread = std::jthread([this] {
+        Execute();
+    });
 }
 
 void TVexaThread::Join()
@@ -53,11 +60,15 @@ void TVexaThread::Join()
 
 void TVexaThread::Execute()
 {
-    fVexaBase.OnAdd = [this](TKyFileList&) { VexaBaseOnAdd(); };
+    fVexaBase.OnAdd = [this](TKyFileList&) {
+        VexaBaseOnAdd();
+    };
     fVexaBase.GetFileList();
     fVexaBase.OnAdd = nullptr;
     TVexa* vexa = &fVexa;
-    fVexa.fDispatcher.Post(fVexa.fReceiver, [vexa] { vexa->ThreadOnTerminate(); });
+    fVexa.fDispatcher.Post(fVexa.fReceiver, [vexa] {
+        vexa->ThreadOnTerminate();
+    });
 }
 
 void TVexaThread::VexaBaseOnAdd()
@@ -94,7 +105,9 @@ TVexaStreamLoader::~TVexaStreamLoader()
 
 void TVexaStreamLoader::Start()
 {
-    fThread = std::jthread([this] { Execute(); });
+    fThread = std::jthread([this] {
+        Execute();
+    });
 }
 
 void TVexaStreamLoader::Execute()
@@ -114,7 +127,9 @@ void TVexaStreamLoader::Execute()
         }
     }
     TVexa* vexa = &fVexa;
-    fVexa.fDispatcher.Post(fVexa.fReceiver, [vexa] { vexa->LoaderOnTerminate(); });
+    fVexa.fDispatcher.Post(fVexa.fReceiver, [vexa] {
+        vexa->LoaderOnTerminate();
+    });
 }
 
 void TVexaStreamLoader::Complete()

@@ -10,12 +10,14 @@
 #include "catalogue/KyVexaBase.h"
 #include "support/KyDispatcher.h"
 
-namespace vexa {
+namespace vexa
+{
 
 class TVexa;
 
 // The scan worker: fills a fresh catalogue and reports progress on the main thread.
-class TVexaThread final {
+class TVexaThread final
+{
 public:
     TVexaThread(TVexa& aVexa, TVexaBase& aVexaBase);
     ~TVexaThread(); // joins
@@ -43,7 +45,8 @@ struct TKyLoadResult {
 };
 
 // The loader worker: reads a catalogue file whole and parses it off the main thread.
-class TVexaStreamLoader final {
+class TVexaStreamLoader final
+{
 public:
     TVexaStreamLoader(TVexa& aVexa, std::string aPath, std::function<void(const TKyLoadResult&)> aOnComplete);
     ~TVexaStreamLoader(); // joins
@@ -64,7 +67,8 @@ private:
 
 // Holds the current catalogue and replaces it as a whole: a rescan or a load builds a new one on a worker and
 // installs it on the main thread, so the current one never changes under a reader.
-class TVexa final {
+class TVexa final
+{
 public:
     TVexa(TKyFileSystem& aFileSystem, TKyMainThreadDispatcher& aDispatcher);
     ~TVexa(); // stops and joins a running scan or load; their results are dropped

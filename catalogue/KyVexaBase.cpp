@@ -6,9 +6,11 @@
 #include "catalogue/KyListingPool.h"
 #include "support/KyUnicode.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 // One folder being listed by the scan.
 struct TScanFrame {
@@ -37,7 +39,7 @@ void AppendPath(std::string& aPath, std::string_view aName)
 bool IsUsableName(std::u16string_view aName)
 {
     return !aName.empty() && aName != u"." && aName != u".." && aName.find(u'/') == std::u16string_view::npos
-           && aName.find(u'\0') == std::u16string_view::npos;
+        && aName.find(u'\0') == std::u16string_view::npos;
 }
 
 } // namespace
@@ -122,8 +124,8 @@ void TVexaBase::GetFileList()
     // ahead on helper threads.
     TKyListingPool pool(fFileSystem, ListingThreads, fEscape);
     const std::size_t limit = FileLimitation
-                                  ? static_cast<std::size_t>(std::max<std::int64_t>(FileLimitationCount, 0) + 1)
-                                  : SIZE_MAX; // n > limit stops a listing, so a folder keeps limit + 1 entries
+        ? static_cast<std::size_t>(std::max<std::int64_t>(FileLimitationCount, 0) + 1)
+        : SIZE_MAX; // n > limit stops a listing, so a folder keeps limit + 1 entries
     std::vector<TScanFrame> frames;
     std::string path;
     // Queues the listings of the sub-folders of the newest frame, whose path is in `path`. A folder on the
@@ -159,7 +161,7 @@ void TVexaBase::GetFileList()
             continue;
 
         path = EncodeFileName(root->Path());
-        TScanFrame top {root, {}, {}, 0, path.size(), rootEntry.Device, rootEntry.Inode};
+        TScanFrame top{root, {}, {}, 0, path.size(), rootEntry.Device, rootEntry.Inode};
         if (!pool.Take(pool.Request(path, SIZE_MAX), top.Entries)) // the roots' own level has no limit
             continue;
         frames.push_back(std::move(top));
@@ -178,7 +180,7 @@ void TVexaBase::GetFileList()
             TKyListingPool::TJob* job = frame.ChildJobs[index];
             if (!job)
                 continue;
-            TScanFrame child {file, {}, {}, 0, 0, entry.Device, entry.Inode};
+            TScanFrame child{file, {}, {}, 0, 0, entry.Device, entry.Inode};
             path.resize(frame.PathLength);
             AppendPath(path, entry.Name);
             child.PathLength = path.size();
@@ -335,6 +337,9 @@ TKyFile* TVexaBase::GetFileFromPath(std::u16string_view aPath) const
     return TKyFileList::GetFileFromPath(aPath);
 }
 
-bool IsUsableFileName(std::u16string_view aName) { return IsUsableName(aName); }
+bool IsUsableFileName(std::u16string_view aName)
+{
+    return IsUsableName(aName);
+}
 
 } // namespace vexa

@@ -14,14 +14,16 @@
 #include "support/KyKeyValueList.h"
 #include "support/KyStream.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // What reading a catalogue file came to.
 enum class TKyLoadStatus { Loaded, OldVersion, Damaged };
 
 // One catalogue: every file and folder below the search folders, with the conditions that shape the search
 // keys. The main list (this list) holds every entry but the roots, newest first; the catalogue owns them all.
-class TVexaBase final : public TKyFileList {
+class TVexaBase final : public TKyFileList
+{
 public:
     explicit TVexaBase(TKyFileSystem& aFileSystem);
     ~TVexaBase() override;

@@ -1,14 +1,15 @@
 // Searching the catalogue: one mark per entry, narrowed request by request.
-#include "catalogue/KyVexaBase.h"
-
 #include <algorithm>
 #include <thread>
 
 #include "catalogue/KyHankaku.h"
+#include "catalogue/KyVexaBase.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 std::vector<std::u16string> FoldAll(const TVexaBase& aBase, const std::vector<std::u16string>& aWords)
 {
@@ -64,14 +65,20 @@ std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const
 void TVexaBase::SetList(const TKyFile* aFile, bool aSubFolders)
 {
     if (!aFile) {
-        ForEachEntry([](TKyFile* aEntry) { aEntry->SetCheck(true); });
+        ForEachEntry([](TKyFile* aEntry) {
+            aEntry->SetCheck(true);
+        });
         return;
     }
     if (aSubFolders) {
-        ForEachEntry([aFile](TKyFile* aEntry) { aEntry->SetCheck(IsLowerFile(aEntry, aFile)); });
+        ForEachEntry([aFile](TKyFile* aEntry) {
+            aEntry->SetCheck(IsLowerFile(aEntry, aFile));
+        });
         return;
     }
-    ForEachEntry([](TKyFile* aEntry) { aEntry->SetCheck(false); });
+    ForEachEntry([](TKyFile* aEntry) {
+        aEntry->SetCheck(false);
+    });
     if (const TKyFileList* children = aFile->ChildFiles()) {
         for (TKyFile* child : children->Items())
             child->SetCheck(true);
@@ -85,8 +92,9 @@ void TVexaBase::FindByName(const std::vector<std::u16string>& aCommands, bool aI
         if (!aFile->Check())
             return;
         const std::u16string_view key = aFile->Name();
-        const bool matches
-            = std::all_of(words.begin(), words.end(), [&](const std::u16string& aWord) { return Contains(key, aWord); });
+        const bool matches = std::all_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
+            return Contains(key, aWord);
+        });
         if (matches != aInclude)
             aFile->SetCheck(false);
     });
@@ -110,9 +118,9 @@ void TVexaBase::FindByKind(const std::vector<std::u16string>& aCommands, bool aI
         const bool folder = aFile->IsFolder();
         const std::u16string_view ext = aFile->Ext();
         const bool matches = (folders && folder) || (files && !folder)
-                             || std::any_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
-                                    return Contains(ext, aWord);
-                                });
+            || std::any_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
+                                 return Contains(ext, aWord);
+                             });
         if (matches != aInclude)
             aFile->SetCheck(false);
     });

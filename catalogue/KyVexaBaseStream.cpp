@@ -1,20 +1,24 @@
 // Writing and reading the catalogue file.
-#include "catalogue/KyVexaBase.h"
-
 #include <cstring>
 
 #include "catalogue/KyCatalogueTexts.h"
+#include "catalogue/KyVexaBase.h"
 #include "support/KestrinUtil.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 constexpr std::uint8_t kFileVersion = 3;
 constexpr char kMagic[4] = {'v', 'e', 'x', 'a'}; // written, never compared
 constexpr std::size_t kSmallestRecord = 4 + 4 + 8 + 8 + 8 + 4; // empty name, attributes, size, two times, parent
 
-std::size_t RecordSize(const TKyFile* aFile) { return kSmallestRecord + 2 * aFile->DataName().size(); }
+std::size_t RecordSize(const TKyFile* aFile)
+{
+    return kSmallestRecord + 2 * aFile->DataName().size();
+}
 
 // The signed 32-bit number at the stream's position is negative; the stream does not move.
 bool NextIsNegative(const TKyReadStream& aStream)

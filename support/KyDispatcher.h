@@ -3,14 +3,16 @@
 #include <cstdint>
 #include <functional>
 
-namespace vexa {
+namespace vexa
+{
 
 // Identifies the owner of work sent to the main thread, so that the work can be dropped when the owner goes.
 using TKyReceiverId = std::uint64_t;
 
 // Runs work on the main thread for workers. The window implements it with Qt's queued calls; the command-line
 // tool and the tests with TKyEventLoop.
-class TKyMainThreadDispatcher {
+class TKyMainThreadDispatcher
+{
 public:
     virtual ~TKyMainThreadDispatcher() = default;
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace vexa {
+namespace vexa
+{
 
 TKyEventLoop::TKyEventLoop()
     : fMainThread(std::this_thread::get_id())
@@ -59,14 +60,18 @@ bool TKyEventLoop::Send(TKyReceiverId aReceiver, std::function<void()> aTask)
         return false;
     fQueue.push_back({aReceiver, std::move(aTask), &state});
     fQueued.notify_one();
-    fSendFinished.wait(lock, [&] { return state.Finished; });
+    fSendFinished.wait(lock, [&] {
+        return state.Finished;
+    });
     return state.Ran;
 }
 
 int TKyEventLoop::ProcessEvents(std::chrono::milliseconds aTimeout)
 {
     std::unique_lock lock(fMutex);
-    fQueued.wait_for(lock, aTimeout, [&] { return !fQueue.empty(); });
+    fQueued.wait_for(lock, aTimeout, [&] {
+        return !fQueue.empty();
+    });
     // Only what is queued now: work that queues more work must not keep this call from returning.
     std::size_t budget = fQueue.size();
     int ran = 0;

@@ -10,11 +10,13 @@
 
 #include "support/KyDispatcher.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // The small event loop of programs without Qt: the thread that creates it is the main thread, and work
 // from other threads runs whenever that thread calls ProcessEvents.
-class TKyEventLoop final : public TKyMainThreadDispatcher {
+class TKyEventLoop final : public TKyMainThreadDispatcher
+{
 public:
     TKyEventLoop();
     TKyEventLoop(const TKyEventLoop&) = delete;

@@ -1,19 +1,23 @@
 #include "support/KyFileIO.h"
 
 #include <atomic>
-#include <utility>
 #include <cerrno>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/KyUnicode.h"
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
-class TFdCloser final {
+class TFdCloser final
+{
 public:
     explicit TFdCloser(int aFd)
         : fFd(aFd)
@@ -66,7 +70,8 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
         return false;
     }
     TFdCloser closer(fd);
-    struct stat info {};
+    struct stat info {
+    };
     if (fstat(fd, &info) != 0) {
         aError = errno;
         return false;
@@ -96,8 +101,8 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
 bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
 {
     static std::atomic<unsigned> sequence = 0;
-    const std::string temporary
-        = aPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+    const std::string temporary =
+        aPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
     // 0666 lets the umask decide, as for any new file; an existing file's permissions are carried over below.
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -105,7 +110,8 @@ bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t>
         return false;
     }
     TFdCloser closer(fd);
-    struct stat existing {};
+    struct stat existing {
+    };
     bool ok = true;
     if (stat(aPath.c_str(), &existing) == 0)
         ok = fchmod(fd, existing.st_mode & 07777) == 0 || errno == EPERM;
@@ -132,17 +138,27 @@ bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t>
 std::u16string ErrnoText(int aError)
 {
     switch (aError) {
-    case ENOENT: return u"ファイルまたはフォルダーがありません";
+    case ENOENT:
+        return u"ファイルまたはフォルダーがありません";
     case EACCES:
-    case EPERM: return u"アクセスが拒否されました";
-    case EISDIR: return u"フォルダーです";
-    case ENOTDIR: return u"パスの途中がフォルダーではありません";
-    case ENOSPC: return u"ディスクの空き容量が足りません";
-    case EDQUOT: return u"ディスク容量の割り当てを超えました";
-    case EROFS: return u"読み取り専用のファイルシステムです";
-    case ENAMETOOLONG: return u"パスが長すぎます";
-    case EIO: return u"入出力エラーが発生しました";
-    default: return u"エラー番号 " + Utf8ToText(std::to_string(aError));
+    case EPERM:
+        return u"アクセスが拒否されました";
+    case EISDIR:
+        return u"フォルダーです";
+    case ENOTDIR:
+        return u"パスの途中がフォルダーではありません";
+    case ENOSPC:
+        return u"ディスクの空き容量が足りません";
+    case EDQUOT:
+        return u"ディスク容量の割り当てを超えました";
+    case EROFS:
+        return u"読み取り専用のファイルシステムです";
+    case ENAMETOOLONG:
+        return u"パスが長すぎます";
+    case EIO:
+        return u"入出力エラーが発生しました";
+    default:
+        return u"エラー番号 " + Utf8ToText(std::to_string(aError));
     }
 }
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace vexa {
+namespace vexa
+{
 
 // Reads the whole file at aPath (bytes) into aData. On failure returns false with the errno value.
 [[nodiscard]] bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, int& aError);

@@ -5,7 +5,8 @@
 
 #include "support/KestrinUtil.h"
 
-namespace vexa {
+namespace vexa
+{
 
 void TKyKeyValueItem::SaveToStream(TKyWriteStream& aStream) const
 {

@@ -6,11 +6,13 @@
 
 #include "support/KyStream.h"
 
-namespace vexa {
+namespace vexa
+{
 
 // One (key, value, visible) triple: a search folder (display name, path, scanned) or a command option
 // (display name, query text, offered).
-class TKyKeyValueItem final {
+class TKyKeyValueItem final
+{
 public:
     std::u16string Key;
     std::u16string Value;
@@ -21,7 +23,8 @@ public:
 };
 
 // An ordered list that owns its items; keys and values may repeat.
-class TKyKeyValueList final {
+class TKyKeyValueList final
+{
 public:
     TKyKeyValueList() = default;
     TKyKeyValueList(const TKyKeyValueList&) = delete;

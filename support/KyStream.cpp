@@ -3,9 +3,11 @@
 #include <bit>
 #include <cstring>
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 template<typename T>
 void AppendLittleEndian(std::vector<std::uint8_t>& aBuffer, T aValue)
@@ -27,11 +29,26 @@ T LoadLittleEndian(const std::uint8_t* aBytes)
 
 } // namespace
 
-void TKyWriteStream::WriteU16(std::uint16_t aValue) { AppendLittleEndian(fBuffer, aValue); }
-void TKyWriteStream::WriteI32(std::int32_t aValue) { AppendLittleEndian(fBuffer, static_cast<std::uint32_t>(aValue)); }
-void TKyWriteStream::WriteU32(std::uint32_t aValue) { AppendLittleEndian(fBuffer, aValue); }
-void TKyWriteStream::WriteI64(std::int64_t aValue) { AppendLittleEndian(fBuffer, static_cast<std::uint64_t>(aValue)); }
-void TKyWriteStream::WriteDouble(double aValue) { AppendLittleEndian(fBuffer, std::bit_cast<std::uint64_t>(aValue)); }
+void TKyWriteStream::WriteU16(std::uint16_t aValue)
+{
+    AppendLittleEndian(fBuffer, aValue);
+}
+void TKyWriteStream::WriteI32(std::int32_t aValue)
+{
+    AppendLittleEndian(fBuffer, static_cast<std::uint32_t>(aValue));
+}
+void TKyWriteStream::WriteU32(std::uint32_t aValue)
+{
+    AppendLittleEndian(fBuffer, aValue);
+}
+void TKyWriteStream::WriteI64(std::int64_t aValue)
+{
+    AppendLittleEndian(fBuffer, static_cast<std::uint64_t>(aValue));
+}
+void TKyWriteStream::WriteDouble(double aValue)
+{
+    AppendLittleEndian(fBuffer, std::bit_cast<std::uint64_t>(aValue));
+}
 
 void TKyWriteStream::WriteBytes(const void* aData, std::size_t aSize)
 {

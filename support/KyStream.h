@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
-namespace vexa {
+namespace vexa
+{
 
 // An in-memory output stream; every number is written little-endian.
-class TKyWriteStream final {
+class TKyWriteStream final
+{
 public:
     void WriteU8(std::uint8_t aValue) { fBuffer.push_back(aValue); }
     void WriteBool(bool aValue) { fBuffer.push_back(aValue ? 1 : 0); }
@@ -33,7 +35,8 @@ private:
 
 // A forward-only reader over a buffer it does not own. A read that would pass the end reads nothing,
 // returns false and leaves the stream failed; no read ever touches a byte outside the buffer.
-class TKyReadStream final {
+class TKyReadStream final
+{
 public:
     explicit TKyReadStream(std::span<const std::uint8_t> aData) noexcept
         : fData(aData)

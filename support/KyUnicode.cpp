@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
-namespace vexa {
+namespace vexa
+{
 
-namespace {
+namespace
+{
 
 constexpr char16_t kEscapeBase = 0xDC00; // lone low surrogates U+DC80..U+DCFF carry undecodable bytes
 
@@ -12,8 +14,12 @@ constexpr char16_t kEscapeBase = 0xDC00; // lone low surrogates U+DC80..U+DCFF c
 // (overlong forms, encoded surrogates and values above U+10FFFF are not valid).
 std::size_t DecodeSequence(std::string_view aBytes, std::size_t aPos, char32_t& aCode)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(aBytes[aPos + i]); };
-    const auto continuation = [&](std::size_t i) { return aPos + i < aBytes.size() && (byte(i) & 0xC0) == 0x80; };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint8_t>(aBytes[aPos + i]);
+    };
+    const auto continuation = [&](std::size_t i) {
+        return aPos + i < aBytes.size() && (byte(i) & 0xC0) == 0x80;
+    };
     const std::uint8_t lead = byte(0);
     if (lead < 0x80) {
         aCode = lead;

@@ -10,14 +10,17 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::TFakeFileSystem;
 
 // Builds expected file bytes field by field.
-class TByteWriter {
+class TByteWriter
+{
 public:
     TByteWriter& U8(std::uint8_t aValue)
     {
@@ -44,7 +47,8 @@ public:
             U8(static_cast<std::uint8_t>(unit)).U8(static_cast<std::uint8_t>(unit >> 8));
         return *this;
     }
-    TByteWriter& Record(std::u16string_view aName, std::uint32_t aAttr, std::int64_t aSize, double aDate, std::int32_t aParent)
+    TByteWriter&
+    Record(std::u16string_view aName, std::uint32_t aAttr, std::int64_t aSize, double aDate, std::int32_t aParent)
     {
         return Text(aName).I32(static_cast<std::int32_t>(aAttr)).I64(aSize).Real(aDate).Real(aDate).I32(aParent);
     }
@@ -62,7 +66,8 @@ TByteWriter Header(std::uint8_t aVersion, double aLastUpdate)
     return writer;
 }
 
-class CatalogueFileTest : public ::testing::Test {
+class CatalogueFileTest : public ::testing::Test
+{
 protected:
     Bytes Save(TVexaBase& aBase)
     {
@@ -211,18 +216,40 @@ TEST_F(CatalogueFileTest, DamagedFieldsAreRefusedWithTheirReason)
         const char16_t* Reason;
     };
     const Case cases[] = {
-        {"negative entry count", file([](TByteWriter& w) { w.I32(-1).I32(1); }), texts::kNegativeCount},
-        {"huge entry count", file([](TByteWriter& w) { w.I32(0x7FFFFFFF).I32(1); }), texts::kTruncated},
+        {"negative entry count",
+         file([](TByteWriter& w) {
+             w.I32(-1).I32(1);
+         }),
+         texts::kNegativeCount},
+        {"huge entry count",
+         file([](TByteWriter& w) {
+             w.I32(0x7FFFFFFF).I32(1);
+         }),
+         texts::kTruncated},
         {"negative name length",
-         file([&](TByteWriter& w) { w.I32(1).I32(1).I32(-4).I32(0x80).I64(0).Real(date).Real(date).I32(0); }),
+         file([&](TByteWriter& w) {
+             w.I32(1).I32(1).I32(-4).I32(0x80).I64(0).Real(date).Real(date).I32(0);
+         }),
          texts::kNegativeLength},
-        {"parent past the block", file([&](TByteWriter& w) { w.I32(1).I32(1).Record(u"a", 0x80, 0, date, 2); }),
+        {"parent past the block",
+         file([&](TByteWriter& w) {
+             w.I32(1).I32(1).Record(u"a", 0x80, 0, date, 2);
+         }),
          texts::kBadParent},
-        {"no parent below a root", file([&](TByteWriter& w) { w.I32(1).I32(1).Record(u"a", 0x80, 0, date, -1); }),
+        {"no parent below a root",
+         file([&](TByteWriter& w) {
+             w.I32(1).I32(1).Record(u"a", 0x80, 0, date, -1);
+         }),
          texts::kBadParent},
-        {"negative parent", file([&](TByteWriter& w) { w.I32(1).I32(1).Record(u"a", 0x80, 0, date, -7); }),
+        {"negative parent",
+         file([&](TByteWriter& w) {
+             w.I32(1).I32(1).Record(u"a", 0x80, 0, date, -7);
+         }),
          texts::kBadParent},
-        {"own parent", file([&](TByteWriter& w) { w.I32(1).I32(1).Record(u"a", 0x10, 0, date, 1); }),
+        {"own parent",
+         file([&](TByteWriter& w) {
+             w.I32(1).I32(1).Record(u"a", 0x10, 0, date, 1);
+         }),
          texts::kBadParent},
         {"parents in a loop",
          file([&](TByteWriter& w) {
@@ -230,9 +257,15 @@ TEST_F(CatalogueFileTest, DamagedFieldsAreRefusedWithTheirReason)
              w.Record(u"a", 0x10, 0, date, 2).Record(u"b", 0x10, 0, date, 1).Record(u"c", 0x80, 0, date, 0);
          }),
          texts::kParentLoop},
-        {"name with a delimiter", file([&](TByteWriter& w) { w.I32(1).I32(1).Record(u"../../x", 0x80, 0, date, 0); }),
+        {"name with a delimiter",
+         file([&](TByteWriter& w) {
+             w.I32(1).I32(1).Record(u"../../x", 0x80, 0, date, 0);
+         }),
          texts::kBadName},
-        {"dot-dot name", file([&](TByteWriter& w) { w.I32(1).I32(1).Record(u"..", 0x10, 0, date, 0); }),
+        {"dot-dot name",
+         file([&](TByteWriter& w) {
+             w.I32(1).I32(1).Record(u"..", 0x10, 0, date, 0);
+         }),
          texts::kBadName},
     };
     for (const Case& c : cases) {
@@ -246,7 +279,11 @@ TEST_F(CatalogueFileTest, DamagedFieldsAreRefusedWithTheirReason)
     // The same layout with a sound entry loads: the cases above differ from it in one field only.
     std::unique_ptr<TVexaBase> loaded;
     std::u16string error;
-    EXPECT_EQ(Load(file([&](TByteWriter& w) { w.I32(1).I32(1).Record(u"a", 0x80, 0, date, 0); }), loaded, error),
+    EXPECT_EQ(Load(file([&](TByteWriter& w) {
+                       w.I32(1).I32(1).Record(u"a", 0x80, 0, date, 0);
+                   }),
+                   loaded,
+                   error),
               TKyLoadStatus::Loaded);
 
     TByteWriter rootWithParent = Header(3, date);
@@ -291,12 +328,14 @@ TEST_F(CatalogueFileTest, HolderKeepsItsCatalogueWhenAFileIsDamagedAndReportsOld
     EXPECT_EQ(vexa.Base().Count(), 6);
 
     std::vector<std::u16string> messages;
-    vexa.OnMessage = [&](const std::u16string& aMessage) { messages.push_back(aMessage); };
+    vexa.OnMessage = [&](const std::u16string& aMessage) {
+        messages.push_back(aMessage);
+    };
     Bytes old = good;
     old[4] = 1;
     TKyReadStream oldStream(old);
     EXPECT_EQ(vexa.LoadFromStream(oldStream, error), TKyLoadStatus::OldVersion);
-    EXPECT_EQ(messages, (std::vector<std::u16string> {texts::kOldVersionFile}));
+    EXPECT_EQ(messages, (std::vector<std::u16string>{texts::kOldVersionFile}));
     EXPECT_EQ(vexa.Base().Count(), 0);
     EXPECT_EQ(vexa.Base().RootDirs().Count(), 2);
 }

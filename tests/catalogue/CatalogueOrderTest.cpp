@@ -9,8 +9,10 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using testing::TFakeFileSystem;
 using testing::TTempFolder;
@@ -31,12 +33,22 @@ void BuildTiedTree(TFakeFileSystem& aFileSystem)
 {
     std::mt19937 random(7);
     aFileSystem.AddRoot("/r");
-    const char* names[] = {"index.html", "Index.HTML", "a", "a.txt", "ｂ.txt", "_x", "ZZ", "readme", "日本.doc", "aaaaaaaaZ",
+    const char* names[] = {"index.html",
+                           "Index.HTML",
+                           "a",
+                           "a.txt",
+                           "ｂ.txt",
+                           "_x",
+                           "ZZ",
+                           "readme",
+                           "日本.doc",
+                           "aaaaaaaaZ",
                            "aaaaaaaab"};
     std::vector<std::string> folders = {"/r"};
     for (int i = 0; i < 60; ++i) {
         const std::string parent = folders[random() % folders.size()];
-        folders.push_back(aFileSystem.AddFolder(parent, "dir" + std::to_string(i % 7) + "_" + std::to_string(i),
+        folders.push_back(aFileSystem.AddFolder(parent,
+                                                "dir" + std::to_string(i % 7) + "_" + std::to_string(i),
                                                 40000 + random() % 5));
     }
     for (const std::string& folder : folders) {
@@ -90,9 +102,8 @@ TEST(CatalogueOrderTest, EverySortTypeGivesAnOrderItsComparatorAccepts)
             const std::vector<TKyFile*>& items = list.Items();
             for (std::size_t i = 1; i < items.size(); ++i) {
                 const int order = c.Type == TKySortType::stDate
-                                      ? (up ? SortByDate(items[i - 1], items[i], now)
-                                            : SortByDateR(items[i - 1], items[i], now))
-                                      : (up ? c.Up : c.Down)(items[i - 1], items[i]);
+                    ? (up ? SortByDate(items[i - 1], items[i], now) : SortByDateR(items[i - 1], items[i], now))
+                    : (up ? c.Up : c.Down)(items[i - 1], items[i]);
                 ASSERT_LE(order, 0) << i << ": " << EncodeFileName(items[i - 1]->Path()) << " before "
                                     << EncodeFileName(items[i]->Path());
             }

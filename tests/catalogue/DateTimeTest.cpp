@@ -12,8 +12,10 @@
 
 #include "catalogue/KyDateTime.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 constexpr double kSecond = 1.0 / 86400;
 constexpr std::int64_t kFileTimeOfUnixEpoch = 116444736000000000; // 1970-01-01 in 100 ns units since 1601
@@ -73,8 +75,8 @@ TEST(DateTimeTest, EncodeCountsDaysFrom1899_12_30)
         {1899, 12, 29, 25, 0, 0, 0, -1},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.Year << '-' << c.Month << '-' << c.Day << ' ' << c.Hour << ':' << c.Minute
-                                        << ':' << c.Second << '.' << c.Millisecond);
+        SCOPED_TRACE(::testing::Message() << c.Year << '-' << c.Month << '-' << c.Day << ' ' << c.Hour << ':'
+                                          << c.Minute << ':' << c.Second << '.' << c.Millisecond);
         EXPECT_DOUBLE_EQ(InternalEncodeDateTime(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Millisecond),
                          c.Expected);
     }
@@ -164,7 +166,7 @@ TEST(DateTimeTest, UnixTimesAgreeWithTheCLibraryAroundOffsetChanges)
             int mismatches = 0;
             for (std::int64_t seconds = c.Change - 1800; seconds <= c.Change + 1800; ++seconds) {
                 const auto time = static_cast<std::time_t>(seconds);
-                std::tm local {};
+                std::tm local{};
                 ASSERT_NE(localtime_r(&time, &local), nullptr);
                 const TDateTime expected = InternalEncodeDateTime(static_cast<std::uint16_t>(local.tm_year + 1900),
                                                                   static_cast<std::uint16_t>(local.tm_mon + 1),

@@ -10,11 +10,13 @@
 #include "catalogue/KyFileList.h"
 #include "support/KyUnicode.h"
 
-namespace vexa::test {
+namespace vexa::test
+{
 
 // Owns the entries of a small hand-built tree, as a catalogue would. Keys are the names with ASCII lowered,
 // as the catalogue makes them under its default conditions.
-class TEntryTree {
+class TEntryTree
+{
 public:
     TKyFile* AddRoot(std::u16string_view aPath, std::u16string_view aDisplayName, std::uint32_t aAttr = kAttrDirectory)
     {
@@ -64,6 +66,9 @@ inline std::vector<std::string> NamesOf(const std::vector<TKyFile*>& aFiles)
     return names;
 }
 
-inline std::vector<std::string> NamesOf(const TKyFileList& aList) { return NamesOf(aList.Items()); }
+inline std::vector<std::string> NamesOf(const TKyFileList& aList)
+{
+    return NamesOf(aList.Items());
+}
 
 } // namespace vexa::test

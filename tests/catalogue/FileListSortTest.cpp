@@ -11,18 +11,24 @@
 #include "catalogue/KySortCompare.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using test::NamesOf;
 using Names = std::vector<std::string>;
 
-TDateTime Day(int aDay) { return InternalEncodeDateTime(2010, 1, static_cast<std::uint16_t>(aDay), 0, 0, 0, 0); }
+TDateTime Day(int aDay)
+{
+    return InternalEncodeDateTime(2010, 1, static_cast<std::uint16_t>(aDay), 0, 0, 0, 0);
+}
 
 // Root /data holding folders src and Lib and the file alpha.doc; src holds zeta.txt, _notes and the folder x;
 // Lib holds beta.TXT. Every sort key differs from every other, so each order is fully determined, and each
 // order differs from the name order somewhere.
-class FileListSortTest : public ::testing::Test {
+class FileListSortTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -81,7 +87,8 @@ TEST_F(FileListSortTest, EachTypeInBothDirectionsFromAnUnsortedList)
         {TKySortType::stRevPath, false, {"x", "src", "_notes", "zeta.txt", "Lib", "beta.TXT", "alpha.doc"}},
     };
     for (const TSortCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "sort type " << static_cast<int>(c.SortType) << (c.BeginSmall ? " up" : " down"));
+        SCOPED_TRACE(::testing::Message()
+                     << "sort type " << static_cast<int>(c.SortType) << (c.BeginSmall ? " up" : " down"));
         TKyFileList list;
         Fill(list);
         list.Sort(c.SortType, c.BeginSmall);
@@ -100,25 +107,35 @@ TEST_F(FileListSortTest, TextColumnsSortAsTheirComparators)
         int (*Compare)(const TKyFile*, const TKyFile*);
     };
     const TCase cases[] = {
-        {TKySortType::stFolder, true, SortByFolder},   {TKySortType::stFolder, false, SortByFolderR},
-        {TKySortType::stPath, true, SortByPath},       {TKySortType::stPath, false, SortByPathR},
-        {TKySortType::stRevPath, true, SortByRevPath}, {TKySortType::stRevPath, false, SortByRevPathR},
+        {TKySortType::stFolder, true, SortByFolder},
+        {TKySortType::stFolder, false, SortByFolderR},
+        {TKySortType::stPath, true, SortByPath},
+        {TKySortType::stPath, false, SortByPathR},
+        {TKySortType::stRevPath, true, SortByRevPath},
+        {TKySortType::stRevPath, false, SortByRevPathR},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "sort type " << static_cast<int>(c.SortType) << (c.BeginSmall ? " up" : " down"));
+        SCOPED_TRACE(::testing::Message()
+                     << "sort type " << static_cast<int>(c.SortType) << (c.BeginSmall ? " up" : " down"));
         TKyFileList list;
         Fill(list);
         list.Sort(c.SortType, c.BeginSmall);
         std::vector<TKyFile*> expected = fScrambled;
-        std::sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) { return c.Compare(a, b) < 0; });
+        std::sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
+            return c.Compare(a, b) < 0;
+        });
         EXPECT_EQ(NamesOf(list), NamesOf(expected));
     }
 }
 
 TEST_F(FileListSortTest, OtherDirectionOfTheSameTypeReversesTheList)
 {
-    const TKySortType types[] = {TKySortType::stName,   TKySortType::stDate,  TKySortType::stSize,
-                                 TKySortType::stExt,    TKySortType::stFolder, TKySortType::stPath,
+    const TKySortType types[] = {TKySortType::stName,
+                                 TKySortType::stDate,
+                                 TKySortType::stSize,
+                                 TKySortType::stExt,
+                                 TKySortType::stFolder,
+                                 TKySortType::stPath,
                                  TKySortType::stRevPath};
     for (const TKySortType type : types) {
         for (const bool firstUp : {true, false}) {
@@ -141,7 +158,7 @@ TEST_F(FileListSortTest, NameAscendingTurnedDescendingPutsFoldersLast)
     Fill(list);
     list.Sort(TKySortType::stName, true);
     list.Sort(TKySortType::stName, false);
-    EXPECT_EQ(NamesOf(list), (Names {"_notes", "zeta.txt", "beta.TXT", "alpha.doc", "x", "src", "Lib"}));
+    EXPECT_EQ(NamesOf(list), (Names{"_notes", "zeta.txt", "beta.TXT", "alpha.doc", "x", "src", "Lib"}));
     EXPECT_EQ(list.SortType(), TKySortType::stName);
     EXPECT_FALSE(list.SortBeginSmall());
 }
@@ -152,9 +169,9 @@ TEST_F(FileListSortTest, CountSortsAnewInTheOtherDirectionWithFoldersFirst)
     Fill(list);
     list.Sort(TKySortType::stCount, true);
     list.Sort(TKySortType::stCount, false);
-    EXPECT_EQ(NamesOf(list), (Names {"src", "Lib", "x", "alpha.doc", "beta.TXT", "zeta.txt", "_notes"}));
+    EXPECT_EQ(NamesOf(list), (Names{"src", "Lib", "x", "alpha.doc", "beta.TXT", "zeta.txt", "_notes"}));
     list.Sort(TKySortType::stCount, true);
-    EXPECT_EQ(NamesOf(list), (Names {"x", "Lib", "src", "alpha.doc", "beta.TXT", "zeta.txt", "_notes"}));
+    EXPECT_EQ(NamesOf(list), (Names{"x", "Lib", "src", "alpha.doc", "beta.TXT", "zeta.txt", "_notes"}));
 }
 
 TEST_F(FileListSortTest, NoneKeepsTheOrderAndANameSortAfterItSortsAnew)
@@ -169,7 +186,7 @@ TEST_F(FileListSortTest, NoneKeepsTheOrderAndANameSortAfterItSortsAnew)
     EXPECT_FALSE(list.SortBeginSmall());
     // From stNone a descending name sort is a real sort: folders stay first.
     list.Sort(TKySortType::stName, false);
-    EXPECT_EQ(NamesOf(list), (Names {"x", "src", "Lib", "_notes", "zeta.txt", "beta.TXT", "alpha.doc"}));
+    EXPECT_EQ(NamesOf(list), (Names{"x", "src", "Lib", "_notes", "zeta.txt", "beta.TXT", "alpha.doc"}));
 }
 
 TEST_F(FileListSortTest, SameTypeAndDirectionLeavesTheListAloneEvenAfterAdditions)
@@ -196,18 +213,24 @@ TEST_F(FileListSortTest, DateSortRanksFutureDatesOldest)
     list.AddFile(tree.AddFile(nullptr, u"future", 0, InternalEncodeDateTime(9000, 1, 1, 0, 0, 0, 0)));
     list.AddFile(tree.AddFile(nullptr, u"past2010", 0, InternalEncodeDateTime(2010, 1, 1, 0, 0, 0, 0)));
     list.Sort(TKySortType::stDate, true);
-    EXPECT_EQ(NamesOf(list), (Names {"future", "past2000", "past2010"}));
+    EXPECT_EQ(NamesOf(list), (Names{"future", "past2000", "past2010"}));
     list.Sort(TKySortType::stSize, true);
     list.Sort(TKySortType::stDate, false);
-    EXPECT_EQ(NamesOf(list), (Names {"past2010", "past2000", "future"}));
+    EXPECT_EQ(NamesOf(list), (Names{"past2010", "past2000", "future"}));
 }
 
-class DateCompareTest : public ::testing::Test {
+class DateCompareTest : public ::testing::Test
+{
 protected:
     static TDateTime Date(int aYear, int aMonth, int aDay)
     {
-        return InternalEncodeDateTime(static_cast<std::uint16_t>(aYear), static_cast<std::uint16_t>(aMonth),
-                                      static_cast<std::uint16_t>(aDay), 0, 0, 0, 0);
+        return InternalEncodeDateTime(static_cast<std::uint16_t>(aYear),
+                                      static_cast<std::uint16_t>(aMonth),
+                                      static_cast<std::uint16_t>(aDay),
+                                      0,
+                                      0,
+                                      0,
+                                      0);
     }
     TKyFile* Add(std::u16string_view aName, TDateTime aDate)
     {
@@ -217,7 +240,9 @@ protected:
     Names Sorted(int (*aCompare)(const TKyFile*, const TKyFile*, TDateTime), TDateTime aNow) const
     {
         std::vector<TKyFile*> files = fFiles;
-        std::sort(files.begin(), files.end(), [&](const TKyFile* a, const TKyFile* b) { return aCompare(a, b, aNow) < 0; });
+        std::sort(files.begin(), files.end(), [&](const TKyFile* a, const TKyFile* b) {
+            return aCompare(a, b, aNow) < 0;
+        });
         return NamesOf(files);
     }
 
@@ -231,12 +256,12 @@ TEST_F(DateCompareTest, DatesAfterNowRankOlderThanAllOthers)
     Add(u"2011-01-01", Date(2011, 1, 1));
     Add(u"2012-05-01", Date(2012, 5, 1));
     Add(u"2030-01-01", Date(2030, 1, 1));
-    EXPECT_EQ(Sorted(SortByDate, now), (Names {"2030-01-01", "2011-01-01", "2012-05-01"}));
-    EXPECT_EQ(Sorted(SortByDateR, now), (Names {"2012-05-01", "2011-01-01", "2030-01-01"}));
+    EXPECT_EQ(Sorted(SortByDate, now), (Names{"2030-01-01", "2011-01-01", "2012-05-01"}));
+    EXPECT_EQ(Sorted(SortByDateR, now), (Names{"2012-05-01", "2011-01-01", "2030-01-01"}));
 
     Add(u"2031-01-01", Date(2031, 1, 1));
-    EXPECT_EQ(Sorted(SortByDate, now), (Names {"2030-01-01", "2031-01-01", "2011-01-01", "2012-05-01"}));
-    EXPECT_EQ(Sorted(SortByDateR, now), (Names {"2012-05-01", "2011-01-01", "2031-01-01", "2030-01-01"}));
+    EXPECT_EQ(Sorted(SortByDate, now), (Names{"2030-01-01", "2031-01-01", "2011-01-01", "2012-05-01"}));
+    EXPECT_EQ(Sorted(SortByDateR, now), (Names{"2012-05-01", "2011-01-01", "2031-01-01", "2030-01-01"}));
 }
 
 // A sort needs a consistent order; dates equal to now and damaged dates must not break it.
@@ -267,8 +292,8 @@ TEST_F(DateCompareTest, OrderIsConsistentWithDatesAtNowAndDamagedDates)
         }
     }
     // A damaged date is the oldest; the two entries at now tie on the date and fall back to their names.
-    EXPECT_EQ(Sorted(SortByDate, now), (Names {"future", "nan", "negative", "zero", "past", "now", "now2"}));
-    EXPECT_EQ(Sorted(SortByDateR, now), (Names {"now", "now2", "past", "zero", "negative", "nan", "future"}));
+    EXPECT_EQ(Sorted(SortByDate, now), (Names{"future", "nan", "negative", "zero", "past", "now", "now2"}));
+    EXPECT_EQ(Sorted(SortByDateR, now), (Names{"now", "now2", "past", "zero", "negative", "nan", "future"}));
 }
 
 TEST(SortCompareTest, TextsCompareOrdinallyWithOnlyAsciiCaseFolded)

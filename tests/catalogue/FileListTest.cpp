@@ -6,13 +6,16 @@
 #include "catalogue/KyFileList.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using test::NamesOf;
 using Names = std::vector<std::string>;
 
-class FileListTest : public ::testing::Test {
+class FileListTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -32,7 +35,7 @@ protected:
 TEST_F(FileListTest, SetParentAppendsToTheChildListInOrder)
 {
     ASSERT_NE(fRoot->ChildFiles(), nullptr);
-    EXPECT_EQ(NamesOf(*fRoot->ChildFiles()), (Names {"dir", "file"}));
+    EXPECT_EQ(NamesOf(*fRoot->ChildFiles()), (Names{"dir", "file"}));
     EXPECT_EQ(fFile->ChildFiles(), nullptr); // created with the first child only
 
     int added = 0;
@@ -46,8 +49,8 @@ TEST_F(FileListTest, SetParentAppendsToTheChildListInOrder)
     // Moving an entry does not take it out of its former parent's list.
     late->SetParent(fDir);
     EXPECT_EQ(late->Parent(), fDir);
-    EXPECT_EQ(NamesOf(*fRoot->ChildFiles()), (Names {"dir", "file", "late"}));
-    EXPECT_EQ(NamesOf(*fDir->ChildFiles()), (Names {"inner", "late"}));
+    EXPECT_EQ(NamesOf(*fRoot->ChildFiles()), (Names{"dir", "file", "late"}));
+    EXPECT_EQ(NamesOf(*fDir->ChildFiles()), (Names{"inner", "late"}));
 }
 
 TEST_F(FileListTest, AssignCopiesEntriesAndSortStateOnly)
@@ -62,10 +65,12 @@ TEST_F(FileListTest, AssignCopiesEntriesAndSortStateOnly)
     target.AddFile(fInner);
     target.SetStartIndex(3);
     int added = 0;
-    target.OnAdd = [&](TKyFileList&) { ++added; };
+    target.OnAdd = [&](TKyFileList&) {
+        ++added;
+    };
     target.Assign(source);
 
-    EXPECT_EQ(NamesOf(target), (Names {"dir", "file"}));
+    EXPECT_EQ(NamesOf(target), (Names{"dir", "file"}));
     EXPECT_EQ(target.SortType(), TKySortType::stName);
     EXPECT_TRUE(target.SortBeginSmall());
     EXPECT_EQ(target.StartIndex(), 3);
@@ -103,9 +108,12 @@ TEST_F(FileListTest, HasSubItemLooksForDirectChildrenInTheList)
         bool Expected;
     };
     const TCase cases[] = {
-        {fRoot, false, true}, {fRoot, true, true},
-        {fDir, false, true},  {fDir, true, false}, // its folder child is not in the list
-        {emptyDir, false, false}, {fFile, false, false},
+        {fRoot, false, true},
+        {fRoot, true, true},
+        {fDir, false, true},
+        {fDir, true, false}, // its folder child is not in the list
+        {emptyDir, false, false},
+        {fFile, false, false},
         {nullptr, false, false}, // no entry of the list is a root
     };
     for (const TCase& c : cases) {
@@ -122,10 +130,10 @@ TEST_F(FileListTest, InvertItemsReversesAndFlipsTheDirection)
     for (TKyFile* file : {fRoot, fDir, fFile})
         list.AddFile(file);
     list.InvertItems();
-    EXPECT_EQ(NamesOf(list), (Names {"file", "dir", "/r"}));
+    EXPECT_EQ(NamesOf(list), (Names{"file", "dir", "/r"}));
     EXPECT_TRUE(list.SortBeginSmall());
     list.InvertItems();
-    EXPECT_EQ(NamesOf(list), (Names {"/r", "dir", "file"}));
+    EXPECT_EQ(NamesOf(list), (Names{"/r", "dir", "file"}));
     EXPECT_FALSE(list.SortBeginSmall());
 }
 

@@ -8,13 +8,16 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using State = TKyFileVisibleState;
 
 // Two search folders: /home/u/Docs (shown as "Documents") and / (shown as "Root").
-class FilePathTest : public ::testing::Test {
+class FilePathTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -122,8 +125,14 @@ TEST_F(FilePathTest, IsLowerFileMeansAProperAncestor)
         bool Expected;
     };
     const TCase cases[] = {
-        {fA, fDocs, true},    {fA, fWork, true},  {fSub, fWork, true},  {fA, fA, false},
-        {fDocs, fDocs, false}, {fWork, fA, false}, {fTop, fWork, false}, {fA, fSlash, false},
+        {fA, fDocs, true},
+        {fA, fWork, true},
+        {fSub, fWork, true},
+        {fA, fA, false},
+        {fDocs, fDocs, false},
+        {fWork, fA, false},
+        {fTop, fWork, false},
+        {fA, fSlash, false},
         {fHosts, fSlash, true},
     };
     for (const TCase& c : cases) {

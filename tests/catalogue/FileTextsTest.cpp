@@ -8,8 +8,10 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 TEST(FileTextsTest, SizeStringShowsThreePlacesAndAUnit)
 {

@@ -5,8 +5,10 @@
 #include "catalogue/KyHankaku.h"
 #include "support/KyUnicode.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 TEST(HankakuTest, FoldsFullWidthFormsToHalfWidth)
 {
@@ -42,12 +44,12 @@ TEST(HankakuTest, FoldsFullWidthFormsToHalfWidth)
 
 TEST(HankakuTest, GuideBecomesFiveHalfWidthUnits)
 {
-    EXPECT_EQ(Hankaku(u"ガイド"), (std::u16string {0xFF76, 0xFF9E, 0xFF72, 0xFF84, 0xFF9E}));
+    EXPECT_EQ(Hankaku(u"ガイド"), (std::u16string{0xFF76, 0xFF9E, 0xFF72, 0xFF84, 0xFF9E}));
 }
 
 TEST(HankakuTest, LongTextsAreFoldedWhole)
 {
-    for (const std::size_t length : {std::size_t {1023}, std::size_t {1024}, std::size_t {5000}}) {
+    for (const std::size_t length : {std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
         SCOPED_TRACE(length);
         EXPECT_EQ(Hankaku(std::u16string(length, u'Ａ')), std::u16string(length, u'A'));
         std::u16string voiced;

@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <fcntl.h>
 #include <map>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "catalogue/KyFileTexts.h"
 #include "catalogue/KyPosixFileSystem.h"
@@ -12,12 +12,17 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using testing::TTempFolder;
 
-std::string Bytes(std::u16string_view aText) { return EncodeFileName(aText); }
+std::string Bytes(std::u16string_view aText)
+{
+    return EncodeFileName(aText);
+}
 
 // Entries by their path relative to the first root.
 std::map<std::string, TKyFile*> ByRelativePath(const TVexaBase& aBase, const std::string& aRootPath)
@@ -28,7 +33,8 @@ std::map<std::string, TKyFile*> ByRelativePath(const TVexaBase& aBase, const std
     return files;
 }
 
-class ScanTest : public ::testing::Test {
+class ScanTest : public ::testing::Test
+{
 protected:
     void Scan(std::initializer_list<std::pair<std::u16string, std::string>> aRoots)
     {
@@ -39,7 +45,7 @@ protected:
 
     TTempFolder fTemp;
     TKyPosixFileSystem fFileSystem;
-    TVexaBase fBase {fFileSystem};
+    TVexaBase fBase{fFileSystem};
 };
 
 TEST_F(ScanTest, PerFolderLimitKeepsOneMoreThanTheCountBelowARootOnly)
@@ -62,7 +68,7 @@ TEST_F(ScanTest, PerFolderLimitKeepsOneMoreThanTheCountBelowARootOnly)
         std::int32_t Count;
         int Expected;
     };
-    for (const Case c : {Case {false, 1000, 1500}, Case {true, 0, 1}, Case {true, 2, 3}, Case {true, 1499, 1500}}) {
+    for (const Case c : {Case{false, 1000, 1500}, Case{true, 0, 1}, Case{true, 2, 3}, Case{true, 1499, 1500}}) {
         SCOPED_TRACE(c.Count);
         fBase.FileLimitation = c.Limited;
         fBase.FileLimitationCount = c.Count;
@@ -85,7 +91,7 @@ TEST_F(ScanTest, HiddenEntriesAndEverythingBelowThemAreLeftOut)
     std::vector<std::string> names;
     for (const auto& [path, file] : files)
         names.push_back(path);
-    EXPECT_EQ(names, (std::vector<std::string> {"visible", "visible/shown.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"visible", "visible/shown.txt"}));
 }
 
 TEST_F(ScanTest, FoldersAndRootsCarryTheTotalsOfTheirTrees)
@@ -125,11 +131,11 @@ TEST_F(ScanTest, OrdersAfterAScanAreNewestFirstAndByName)
         if (!file->IsFolder())
             byDate.push_back(std::u16string(file->Name()));
     }
-    EXPECT_EQ(byDate, (std::vector<std::u16string> {u"new.txt", u"mid.txt", u"old.txt"}));
+    EXPECT_EQ(byDate, (std::vector<std::u16string>{u"new.txt", u"mid.txt", u"old.txt"}));
     std::vector<std::u16string> byName;
     for (const TKyFile* file : fBase.SortedByNameFiles().Items())
         byName.push_back(std::u16string(file->Name()));
-    EXPECT_EQ(byName, (std::vector<std::u16string> {u"zfolder", u"mid.txt", u"new.txt", u"old.txt"}));
+    EXPECT_EQ(byName, (std::vector<std::u16string>{u"zfolder", u"mid.txt", u"new.txt", u"old.txt"}));
     EXPECT_EQ(fBase.SortType(), TKySortType::stDate);
     EXPECT_FALSE(fBase.SortBeginSmall());
 }
@@ -202,7 +208,8 @@ TEST_F(ScanTest, NonUtf8NamesMapBackToTheSameBytes)
     const TKyFile* file = fBase.GetFile(0);
     const std::string path = Bytes(file->Path());
     EXPECT_EQ(path, fTemp.Path() + "/r/" + name);
-    struct stat info {};
+    struct stat info {
+    };
     EXPECT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(file->Ext(), u".txt");
 }
@@ -292,7 +299,8 @@ TEST_F(ScanTest, RenameMovesTheFileAndRefusesWhatWouldLoseOrMisplaceData)
         EXPECT_FALSE(fBase.ChangeName(report, name));
         EXPECT_EQ(name, u"Report.TXT"); // the caller shows the old name again
     }
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(stat((fTemp.Path() + "/r/taken.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 3); // not overwritten
 

@@ -6,21 +6,32 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using testing::TFakeFileSystem;
 using Names = std::vector<std::string>;
 
 // /r holds the files and folders below; docs/ holds two more files and a folder with one.
-class SearchTest : public ::testing::Test {
+class SearchTest : public ::testing::Test
+{
 protected:
     SearchTest()
     {
         fFileSystem.AddRoot("/r");
         double date = 40000;
-        for (const char* name : {"Report_2012.xls", "REPORT-2012", "ｒｅｐｏｒｔ２０１２.txt", "Report.xls", "memo.doc",
-                                 "memo.docx", "plan.txt", "ab.txt", "a_only.txt", "noext"}) {
+        for (const char* name : {"Report_2012.xls",
+                                 "REPORT-2012",
+                                 "ｒｅｐｏｒｔ２０１２.txt",
+                                 "Report.xls",
+                                 "memo.doc",
+                                 "memo.docx",
+                                 "plan.txt",
+                                 "ab.txt",
+                                 "a_only.txt",
+                                 "noext"}) {
             fFileSystem.AddFile("/r", name, 1, date);
             date += 1;
         }
@@ -56,7 +67,7 @@ protected:
     }
 
     TFakeFileSystem fFileSystem;
-    TVexaBase fBase {fFileSystem};
+    TVexaBase fBase{fFileSystem};
 };
 
 TEST_F(SearchTest, NameWordsCombineWithAndUnderBothFoldings)
@@ -117,8 +128,16 @@ TEST_F(SearchTest, KindWordsCombineWithOrAndNameFoldersAndFiles)
     const Case cases[] = {
         {{u".doc", u".xls"}, true, {"Report.xls", "Report_2012.xls", "inner.xls", "memo.doc", "memo.docx"}},
         {{u"\\folder"}, true, {"deeper", "docs", "report.d"}},
-        {{u"\\FOLDER", u".TXT"}, true,
-         {"a_only.txt", "ab.txt", "deep.txt", "deeper", "docs", "inner.txt", "plan.txt", "report.d",
+        {{u"\\FOLDER", u".TXT"},
+         true,
+         {"a_only.txt",
+          "ab.txt",
+          "deep.txt",
+          "deeper",
+          "docs",
+          "inner.txt",
+          "plan.txt",
+          "report.d",
           "ｒｅｐｏｒｔ２０１２.txt"}},
         {{u"＼ｆｏｌｄｅｒ"}, true, {"deeper", "docs", "report.d"}}, // full-width spelling folds too
         {{u"\\file"}, false, {"deeper", "docs", "report.d"}},
@@ -149,7 +168,7 @@ TEST_F(SearchTest, StartSetsOfEachMode)
     fBase.SetList(docs, false);
     EXPECT_EQ(Marked(), Sorted({"inner.txt", "inner.xls", "deeper"}));
     fBase.FindByName({u"deep"}, true); // narrows the children only: deep.txt below is never added
-    EXPECT_EQ(Marked(), Names {"deeper"});
+    EXPECT_EQ(Marked(), Names{"deeper"});
 
     fBase.SetList(fBase.RootFiles().GetFile(0), true);
     EXPECT_EQ(Marked().size(), fBase.Items().size()); // the root itself is never a result
@@ -170,20 +189,20 @@ TEST_F(SearchTest, ResultsArriveInNameOrDateOrder)
     TKyFileList result;
     fBase.SetList(fBase.GetFileFromPath(u"/r/docs"), true);
     fBase.GetResultList(result, TKySortType::stName, true);
-    EXPECT_EQ(names(result), (Names {"deeper", "deep.txt", "inner.txt", "inner.xls"}));
+    EXPECT_EQ(names(result), (Names{"deeper", "deep.txt", "inner.txt", "inner.xls"}));
     EXPECT_EQ(result.SortType(), TKySortType::stName);
     EXPECT_TRUE(result.SortBeginSmall());
 
     fBase.GetResultList(result, TKySortType::stName, false); // the name order reversed: folders last
-    EXPECT_EQ(names(result), (Names {"inner.xls", "inner.txt", "deep.txt", "deeper"}));
+    EXPECT_EQ(names(result), (Names{"inner.xls", "inner.txt", "deep.txt", "deeper"}));
 
     // Any other type comes in date order, ready to be sorted; ascending is oldest first.
     fBase.GetResultList(result, TKySortType::stSize, true);
-    EXPECT_EQ(names(result), (Names {"inner.txt", "inner.xls", "deeper", "deep.txt"}));
+    EXPECT_EQ(names(result), (Names{"inner.txt", "inner.xls", "deeper", "deep.txt"}));
     EXPECT_EQ(result.SortType(), TKySortType::stDate);
     EXPECT_TRUE(result.SortBeginSmall());
     fBase.GetResultList(result, TKySortType::stDate, false);
-    EXPECT_EQ(names(result), (Names {"deep.txt", "deeper", "inner.xls", "inner.txt"}));
+    EXPECT_EQ(names(result), (Names{"deep.txt", "deeper", "inner.xls", "inner.txt"}));
     EXPECT_FALSE(result.SortBeginSmall());
 }
 

@@ -1,12 +1,14 @@
 #include "tests/catalogue/TestTrees.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <stdexcept>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vexa::testing {
+namespace vexa::testing
+{
 
 TTempFolder::TTempFolder()
 {

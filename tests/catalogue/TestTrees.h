@@ -11,13 +11,16 @@
 #include "catalogue/KyFileSystem.h"
 #include "catalogue/KyFileTypes.h"
 
-namespace vexa::testing {
+namespace vexa::testing
+{
 
 // A file system held in memory: folders by path, each with its entries in listing order.
-class TFakeFileSystem final : public TKyFileSystem {
+class TFakeFileSystem final : public TKyFileSystem
+{
 public:
     // Adds aName inside the folder aFolder (created on first use); returns the new entry's path.
-    std::string AddFile(const std::string& aFolder, const std::string& aName, std::int64_t aSize = 0, double aDate = 40000)
+    std::string
+    AddFile(const std::string& aFolder, const std::string& aName, std::int64_t aSize = 0, double aDate = 40000)
     {
         return Add(aFolder, aName, aSize, aDate, kAttrNormal);
     }
@@ -55,7 +58,9 @@ public:
     void WaitUntilListing()
     {
         std::unique_lock lock(fMutex);
-        fChanged.wait(lock, [&] { return fWaiting > 0; });
+        fChanged.wait(lock, [&] {
+            return fWaiting > 0;
+        });
     }
 
     bool List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) override
@@ -64,13 +69,16 @@ public:
             std::unique_lock lock(fMutex);
             ++fWaiting;
             fChanged.notify_all();
-            fChanged.wait(lock, [&] { return !fHeld; });
+            fChanged.wait(lock, [&] {
+                return !fHeld;
+            });
             --fWaiting;
         }
         const auto it = fFolders.find(aPath);
         if (it == fFolders.end())
             return false;
-        aEntries.assign(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(std::min(aLimit, it->second.size())));
+        aEntries.assign(it->second.begin(),
+                        it->second.begin() + static_cast<std::ptrdiff_t>(std::min(aLimit, it->second.size())));
         return true;
     }
     bool Lookup(const std::string& aPath, TKyDirEntry& aEntry) override
@@ -84,7 +92,8 @@ public:
     bool Rename(const std::string&, const std::string&) override { return false; }
 
 private:
-    std::string Add(const std::string& aFolder, const std::string& aName, std::int64_t aSize, double aDate, std::uint32_t aAttr)
+    std::string
+    Add(const std::string& aFolder, const std::string& aName, std::int64_t aSize, double aDate, std::uint32_t aAttr)
     {
         TKyDirEntry entry;
         entry.Name = aName;
@@ -109,7 +118,8 @@ private:
 };
 
 // A private folder on disk, removed with everything in it at the end.
-class TTempFolder final {
+class TTempFolder final
+{
 public:
     TTempFolder();
     ~TTempFolder();

@@ -1,10 +1,10 @@
 #include <chrono>
 #include <csignal>
+
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "catalogue/KyVexa.h"
 #include "support/KyEventLoop.h"
@@ -12,14 +12,17 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 using testing::TFakeFileSystem;
 using testing::TTempFolder;
 
-class VexaHolderTest : public ::testing::Test {
+class VexaHolderTest : public ::testing::Test
+{
 protected:
     VexaHolderTest()
     {
@@ -33,8 +36,12 @@ protected:
     {
         auto vexa = std::make_unique<TVexa>(fFileSystem, fLoop);
         vexa->Base().RootDirs().AddKeyValue(u"R", u"/r");
-        vexa->OnThreadProcess = [this](TVexa& aVexa) { fProgress.push_back(aVexa.BaseThread()->Count()); };
-        vexa->OnGetFileListComplete = [this](TVexa&) { ++fCompleted; };
+        vexa->OnThreadProcess = [this](TVexa& aVexa) {
+            fProgress.push_back(aVexa.BaseThread()->Count());
+        };
+        vexa->OnGetFileListComplete = [this](TVexa&) {
+            ++fCompleted;
+        };
         return vexa;
     }
 
@@ -51,7 +58,11 @@ TEST_F(VexaHolderTest, CompletedScanIsInstalledOnTheMainThread)
     vexa->GetFileList();
     EXPECT_TRUE(vexa->ReLoading());
     vexa->GetFileList(); // one scan at a time
-    ASSERT_TRUE(fLoop.RunUntil([&] { return !vexa->ReLoading(); }, 10s));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
     EXPECT_EQ(fCompleted, 1);
     EXPECT_NE(&vexa->Base(), before);
     EXPECT_EQ(vexa->Base().Count(), 3);
@@ -71,7 +82,11 @@ TEST_F(VexaHolderTest, StopKeepsThePreviousCatalogueAndRaisesNoCompletion)
     fFileSystem.WaitUntilListing();
     vexa->Stop();
     fFileSystem.Release();
-    ASSERT_TRUE(fLoop.RunUntil([&] { return !vexa->ReLoading(); }, 10s));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
     EXPECT_EQ(&vexa->Base(), before);
     EXPECT_EQ(fCompleted, 0);
     EXPECT_FALSE(vexa->Changed());
@@ -106,30 +121,48 @@ TEST_F(VexaHolderTest, LoaderInstallsOnTheMainThreadAndReportsFailures)
     const std::string good = temp.Path() + "/good.vexa";
     auto vexa = MakeVexa();
     vexa->GetFileList();
-    ASSERT_TRUE(fLoop.RunUntil([&] { return !vexa->ReLoading(); }, 10s));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
     std::u16string error;
     ASSERT_TRUE(vexa->SaveToFile(good, error)) << TextToUtf8(error);
     EXPECT_FALSE(vexa->Changed());
 
     auto other = MakeVexa();
     std::vector<TKyLoadResult> results;
-    ASSERT_TRUE(other->StartLoadFromFile(good, [&](const TKyLoadResult& aResult) { results.push_back(aResult); }));
+    ASSERT_TRUE(other->StartLoadFromFile(good, [&](const TKyLoadResult& aResult) {
+        results.push_back(aResult);
+    }));
     EXPECT_FALSE(other->StartLoadFromFile(good, nullptr)); // one load at a time
-    ASSERT_TRUE(fLoop.RunUntil([&] { return !results.empty(); }, 10s));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !results.empty();
+        },
+        10s));
     EXPECT_TRUE(results[0].Installed);
     EXPECT_EQ(other->Base().Count(), 3);
     EXPECT_FALSE(other->Loading());
 
     const std::string missing = temp.Path() + "/missing.vexa";
     TVexaBase* current = &other->Base();
-    ASSERT_TRUE(other->StartLoadFromFile(missing, [&](const TKyLoadResult& aResult) { results.push_back(aResult); }));
-    ASSERT_TRUE(fLoop.RunUntil([&] { return results.size() == 2; }, 10s));
+    ASSERT_TRUE(other->StartLoadFromFile(missing, [&](const TKyLoadResult& aResult) {
+        results.push_back(aResult);
+    }));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return results.size() == 2;
+        },
+        10s));
     EXPECT_FALSE(results[1].Installed);
     EXPECT_NE(results[1].Error.find(DecodeFileName(missing)), std::u16string::npos); // names the file
     EXPECT_EQ(&other->Base(), current);
 
     // A load still running when its holder goes is dropped.
-    ASSERT_TRUE(other->StartLoadFromFile(good, [&](const TKyLoadResult& aResult) { results.push_back(aResult); }));
+    ASSERT_TRUE(other->StartLoadFromFile(good, [&](const TKyLoadResult& aResult) {
+        results.push_back(aResult);
+    }));
     other.reset();
     fLoop.ProcessEvents(0ms);
     EXPECT_EQ(results.size(), 2u);
@@ -140,7 +173,11 @@ TEST_F(VexaHolderTest, FailedSaveLeavesTheOldFileAndTheChangedFlag)
     TTempFolder temp;
     auto vexa = MakeVexa();
     vexa->GetFileList();
-    ASSERT_TRUE(fLoop.RunUntil([&] { return !vexa->ReLoading(); }, 10s));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
     const std::string path = temp.Path() + "/cat.vexa";
     std::u16string error;
     ASSERT_TRUE(vexa->SaveToFile(path, error));
@@ -152,9 +189,13 @@ TEST_F(VexaHolderTest, FailedSaveLeavesTheOldFileAndTheChangedFlag)
     // Rescan so there is something unsaved, then let no file grow past a few bytes: the write fails midway,
     // whatever the privileges of the user running the test.
     vexa->GetFileList();
-    ASSERT_TRUE(fLoop.RunUntil([&] { return !vexa->ReLoading(); }, 10s));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
     ASSERT_TRUE(vexa->Changed());
-    rlimit original {};
+    rlimit original{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit tiny = original;
@@ -177,13 +218,18 @@ TEST_F(VexaHolderTest, SaveReplacesTheFileWholeAndKeepsItsPermissions)
     TTempFolder temp;
     auto vexa = MakeVexa();
     vexa->GetFileList();
-    ASSERT_TRUE(fLoop.RunUntil([&] { return !vexa->ReLoading(); }, 10s));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
     const std::string path = temp.Path() + "/cat.vexa";
     std::u16string error;
     ASSERT_TRUE(vexa->SaveToFile(path, error));
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
     ASSERT_TRUE(vexa->SaveToFile(path, error));
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0604u);
     // Nothing but the file is left in the folder.

@@ -46,7 +46,8 @@ public:
         const auto it = fFolders.find(aPath);
         if (it == fFolders.end())
             return false;
-        aEntries.assign(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(std::min(aLimit, it->second.size())));
+        aEntries.assign(it->second.begin(),
+                        it->second.begin() + static_cast<std::ptrdiff_t>(std::min(aLimit, it->second.size())));
         return true;
     }
     bool Lookup(const std::string& aPath, TKyDirEntry& aEntry) override

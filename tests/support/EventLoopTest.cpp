@@ -6,8 +6,10 @@
 
 #include "support/KyEventLoop.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -18,7 +20,9 @@ TEST(EventLoop, PostedWorkRunsOnTheMainThreadInOrder)
     std::vector<int> order;
     std::thread::id ranOn;
     std::thread worker([&] {
-        loop.Post(receiver, [&] { order.push_back(1); });
+        loop.Post(receiver, [&] {
+            order.push_back(1);
+        });
         loop.Post(receiver, [&] {
             order.push_back(2);
             ranOn = std::this_thread::get_id();
@@ -26,8 +30,12 @@ TEST(EventLoop, PostedWorkRunsOnTheMainThreadInOrder)
     });
     worker.join();
     EXPECT_TRUE(order.empty());
-    EXPECT_TRUE(loop.RunUntil([&] { return order.size() == 2; }, 5s));
-    EXPECT_EQ(order, (std::vector<int> {1, 2}));
+    EXPECT_TRUE(loop.RunUntil(
+        [&] {
+            return order.size() == 2;
+        },
+        5s));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
@@ -39,11 +47,17 @@ TEST(EventLoop, SendWaitsUntilTheMainThreadRanTheWork)
     std::atomic<bool> sent = false;
     int seenByWorker = -1;
     std::thread worker([&] {
-        EXPECT_TRUE(loop.Send(receiver, [&] { value = 42; }));
+        EXPECT_TRUE(loop.Send(receiver, [&] {
+            value = 42;
+        }));
         seenByWorker = value;
         sent = true;
     });
-    EXPECT_TRUE(loop.RunUntil([&] { return sent.load(); }, 5s));
+    EXPECT_TRUE(loop.RunUntil(
+        [&] {
+            return sent.load();
+        },
+        5s));
     worker.join();
     EXPECT_EQ(seenByWorker, 42);
 }
@@ -55,18 +69,31 @@ TEST(EventLoop, WithdrawDropsPendingWorkAndReleasesWaitingSenders)
     const TKyReceiverId kept = loop.Register();
     bool ranGone = false;
     bool ranKept = false;
-    loop.Post(gone, [&] { ranGone = true; });
-    loop.Post(kept, [&] { ranKept = true; });
+    loop.Post(gone, [&] {
+        ranGone = true;
+    });
+    loop.Post(kept, [&] {
+        ranKept = true;
+    });
 
     std::atomic<int> sendResult = -1;
-    std::thread worker([&] { sendResult = loop.Send(gone, [&] { ranGone = true; }) ? 1 : 0; });
+    std::thread worker([&] {
+        sendResult = loop.Send(gone,
+                               [&] {
+                                   ranGone = true;
+                               })
+            ? 1
+            : 0;
+    });
     // Withdraw while the worker may be waiting in Send: it must come back with false, never hang.
     std::this_thread::sleep_for(20ms);
     loop.Withdraw(gone);
     worker.join();
     EXPECT_EQ(sendResult.load(), 0);
 
-    loop.Post(gone, [&] { ranGone = true; }); // refused for good
+    loop.Post(gone, [&] {
+        ranGone = true;
+    }); // refused for good
     loop.ProcessEvents(0ms);
     EXPECT_FALSE(ranGone);
     EXPECT_TRUE(ranKept);
@@ -78,7 +105,9 @@ TEST(EventLoop, SendFromTheMainThreadRunsAtOnce)
     TKyEventLoop loop;
     const TKyReceiverId receiver = loop.Register();
     bool ran = false;
-    EXPECT_TRUE(loop.Send(receiver, [&] { ran = true; }));
+    EXPECT_TRUE(loop.Send(receiver, [&] {
+        ran = true;
+    }));
     EXPECT_TRUE(ran);
 }
 

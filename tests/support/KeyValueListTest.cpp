@@ -5,8 +5,10 @@
 
 #include "support/KyKeyValueList.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -51,7 +53,7 @@ TEST(KeyValueList, EmptyListIsFourZeroBytes)
     TKyKeyValueList list;
     TKyWriteStream out;
     list.SaveToStream(out);
-    EXPECT_EQ(out.Bytes(), (Bytes {0, 0, 0, 0}));
+    EXPECT_EQ(out.Bytes(), (Bytes{0, 0, 0, 0}));
 }
 
 TEST(KeyValueList, DamagedBlocksAreRefusedAndLeaveTheListEmpty)

@@ -31,13 +31,77 @@ std::vector<std::uint8_t> Save(const TKyPicture& aPicture)
 TEST(PictureTest, BmpBytesOfASmallPicture)
 {
     const std::vector<std::uint8_t> expected = {
-        'B',  'M',  70,   0,    0,    0,    0,    0,    0, 0, 54, 0, 0, 0, // file header: size 54 + 16, pixels at 54
-        40,   0,    0,    0,    2,    0,    0,    0,    2, 0, 0,  0, 1, 0, 32, 0, // info header: 2 x 2, bottom-up, 1
-                                                                                  // plane, 32 bits
-        0,    0,    0,    0,    16,   0,    0,    0,    0, 0, 0,  0, 0, 0, 0,  0, 0,
-        0,    0,    0,    0,    0,    0,    0, // no compression, 16 bytes
-        0xCC, 0xBB, 0xAA, 0x99, 0x00, 0xFF, 0xEE, 0xDD, // bottom row first, B G R A
-        0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55,
+        'B',
+        'M',
+        70,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        54,
+        0,
+        0,
+        0, // file header: size 54 + 16, pixels at 54
+        40,
+        0,
+        0,
+        0,
+        2,
+        0,
+        0,
+        0,
+        2,
+        0,
+        0,
+        0,
+        1,
+        0,
+        32,
+        0, // info header: 2 x 2, bottom-up, 1
+           // plane, 32 bits
+        0,
+        0,
+        0,
+        0,
+        16,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0, // no compression, 16 bytes
+        0xCC,
+        0xBB,
+        0xAA,
+        0x99,
+        0x00,
+        0xFF,
+        0xEE,
+        0xDD, // bottom row first, B G R A
+        0x44,
+        0x33,
+        0x22,
+        0x11,
+        0x88,
+        0x77,
+        0x66,
+        0x55,
     };
     EXPECT_EQ(Save(Sample()), expected);
 }

@@ -6,8 +6,10 @@
 #include "support/KestrinUtil.h"
 #include "support/KyStream.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 

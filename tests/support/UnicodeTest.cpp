@@ -4,8 +4,10 @@
 
 #include "support/KyUnicode.h"
 
-namespace vexa {
-namespace {
+namespace vexa
+{
+namespace
+{
 
 TEST(FileNameConversion, ValidUtf8DecodesNormally)
 {
