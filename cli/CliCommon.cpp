@@ -4,23 +4,35 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+
 #include <unistd.h>
 
 #include "support/KyUnicode.h"
 
-namespace vexa::cli {
+namespace vexa::cli
+{
 
-namespace {
+namespace
+{
 
 std::atomic<bool> gInterrupted = false;
 
-extern "C" void OnInterruptSignal(int) { gInterrupted.store(true); }
+extern "C" void OnInterruptSignal(int)
+{
+    gInterrupted.store(true);
+}
 
-void WriteBytes(std::FILE* aStream, const std::string& aBytes) { std::fwrite(aBytes.data(), 1, aBytes.size(), aStream); }
+void WriteBytes(std::FILE* aStream, const std::string& aBytes)
+{
+    std::fwrite(aBytes.data(), 1, aBytes.size(), aStream);
+}
 
 } // namespace
 
-void PrintOut(std::u16string_view aText) { WriteBytes(stdout, TextToUtf8(aText)); }
+void PrintOut(std::u16string_view aText)
+{
+    WriteBytes(stdout, TextToUtf8(aText));
+}
 
 void PrintError(std::u16string_view aText)
 {
@@ -28,7 +40,8 @@ void PrintError(std::u16string_view aText)
     WriteBytes(stderr, TextToUtf8(aText) + "\n");
 }
 
-namespace {
+namespace
+{
 
 bool StandardErrorIsTerminal()
 {
@@ -65,7 +78,10 @@ int UsageError(std::u16string_view aMessage)
     return kExitUsage;
 }
 
-std::u16string ArgText(const char* aArgument) { return DecodeFileName(aArgument); }
+std::u16string ArgText(const char* aArgument)
+{
+    return DecodeFileName(aArgument);
+}
 
 bool ParseInteger(std::string_view aText, long long aMin, long long aMax, long long& aValue)
 {
@@ -104,13 +120,17 @@ std::string AbsolutePath(const std::string& aPath)
 
 void InstallInterruptHandler()
 {
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = OnInterruptSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool Interrupted() { return gInterrupted.load(); }
+bool Interrupted()
+{
+    return gInterrupted.load();
+}
 
 } // namespace vexa::cli

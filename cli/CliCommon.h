@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-namespace vexa::cli {
+namespace vexa::cli
+{
 
 // Exit statuses of every command.
 inline constexpr int kExitOk = 0;

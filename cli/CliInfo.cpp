@@ -9,9 +9,11 @@
 #include "support/KyEventLoop.h"
 #include "support/KyUnicode.h"
 
-namespace vexa::cli {
+namespace vexa::cli
+{
 
-namespace {
+namespace
+{
 
 // yyyy/mm/dd hh:nn:ss of a local date-time value.
 std::u16string FormatDateTime(TDateTime aValue)
@@ -48,18 +50,24 @@ std::u16string FormatDateTime(TDateTime aValue)
     return Utf8ToText(text);
 }
 
-std::u16string YesNo(bool aValue) { return aValue ? u"はい" : u"いいえ"; }
+std::u16string YesNo(bool aValue)
+{
+    return aValue ? u"はい" : u"いいえ";
+}
 
 } // namespace
 
 int RunInfo(const std::vector<std::string>& aArgs)
 {
     if (aArgs.size() != 1 || aArgs[0].starts_with("-"))
-        return UsageError(aArgs.empty() ? u"カタログファイルを指定してください。" : u"info にはカタログファイルだけを指定してください。");
+        return UsageError(aArgs.empty() ? u"カタログファイルを指定してください。"
+                                        : u"info にはカタログファイルだけを指定してください。");
     TKyPosixFileSystem fileSystem;
     TKyEventLoop loop;
     TVexa vexa(fileSystem, loop);
-    vexa.OnMessage = [](const std::u16string& aMessage) { PrintError(aMessage); };
+    vexa.OnMessage = [](const std::u16string& aMessage) {
+        PrintError(aMessage);
+    };
     std::u16string error;
     if (!vexa.LoadFromFile(aArgs[0], error)) {
         PrintError(error);

@@ -9,9 +9,11 @@
 #include "support/KyEventLoop.h"
 #include "support/KyUnicode.h"
 
-namespace vexa::cli {
+namespace vexa::cli
+{
 
-namespace {
+namespace
+{
 
 struct TScanOptions {
     std::string Catalogue;
@@ -23,7 +25,10 @@ struct TScanOptions {
     std::optional<bool> IncludeExtension;
 };
 
-std::u16string CountText(int aCount) { return Utf8ToText(std::to_string(aCount)); }
+std::u16string CountText(int aCount)
+{
+    return Utf8ToText(std::to_string(aCount));
+}
 
 // NAME=PATH, or a bare PATH shown under its last component.
 bool ParseRoot(const std::string& aValue, std::pair<std::u16string, std::u16string>& aRoot)
@@ -114,7 +119,9 @@ int RunScan(const std::vector<std::string>& aArgs)
     TKyPosixFileSystem fileSystem;
     TKyEventLoop loop;
     TVexa vexa(fileSystem, loop);
-    vexa.OnMessage = [](const std::u16string& aMessage) { PrintError(aMessage); };
+    vexa.OnMessage = [](const std::u16string& aMessage) {
+        PrintError(aMessage);
+    };
     if (options.Roots.empty()) {
         std::u16string error;
         if (!vexa.LoadFromFile(options.Catalogue, error)) {
@@ -131,7 +138,9 @@ int RunScan(const std::vector<std::string>& aArgs)
         PrintProgress(texts::kScanTotal + CountText(aVexa.BaseThread()->Count()));
     };
     bool completed = false;
-    vexa.OnGetFileListComplete = [&](TVexa&) { completed = true; };
+    vexa.OnGetFileListComplete = [&](TVexa&) {
+        completed = true;
+    };
 
     InstallInterruptHandler();
     vexa.GetFileList();
