@@ -20,7 +20,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-// The trash of the test home, as the freedesktop trash specification lays it out.
+// The trash of the test home, laid out as freedesktop desktops keep it (files/ and info/).
 class TrashTest : public ::testing::Test
 {
 protected:
