@@ -118,6 +118,63 @@ std::string AbsolutePath(const std::string& aPath)
     return result.empty() ? "/" : result;
 }
 
+void AddCatalogueOrWord(const std::string& aArg, std::string& aCatalogue, std::vector<std::u16string>& aWords)
+{
+    if (aCatalogue.empty())
+        aCatalogue = aArg;
+    else
+        aWords.push_back(ArgText(aArg.c_str()));
+}
+
+std::u16string JoinWords(const std::vector<std::u16string>& aWords)
+{
+    std::u16string text;
+    for (const std::u16string& word : aWords) {
+        if (!text.empty())
+            text += u' ';
+        text += word;
+    }
+    return text;
+}
+
+bool TArgReader::Next()
+{
+    while (++fIndex < fArgs.size()) {
+        const std::string& arg = fArgs[fIndex];
+        fIsOption = !fOptionsEnded && arg.starts_with("-") && arg != "-";
+        if (fIsOption && arg == "--") {
+            fOptionsEnded = true;
+            continue;
+        }
+        fArg = fIndex;
+        return true;
+    }
+    return false;
+}
+
+bool TArgReader::Value(std::string& aValue)
+{
+    if (fIndex + 1 >= fArgs.size())
+        return false;
+    aValue = fArgs[++fIndex];
+    return true;
+}
+
+int TArgReader::Missing() const
+{
+    return UsageError(ArgText(Arg().c_str()) + u" に値を指定してください。");
+}
+
+int TArgReader::Wrong(const std::string& aValue) const
+{
+    return UsageError(ArgText(Arg().c_str()) + u" の値が正しくありません：" + ArgText(aValue.c_str()));
+}
+
+int TArgReader::Unknown() const
+{
+    return UsageError(u"不明なオプションです：" + ArgText(Arg().c_str()));
+}
+
 void InstallInterruptHandler()
 {
     struct sigaction action {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,36 @@ std::u16string ArgText(const char* aArgument);
 bool ParseInteger(std::string_view aText, long long aMin, long long aMax, long long& aValue);
 // An absolute path without "." components, doubled or trailing delimiters ("/" stays "/").
 std::string AbsolutePath(const std::string& aPath);
+
+// A positional argument of a command over a catalogue: the first is the catalogue file, the rest are search words.
+void AddCatalogueOrWord(const std::string& aArg, std::string& aCatalogue, std::vector<std::u16string>& aWords);
+// Search words as the search box holds them: joined by single spaces.
+std::u16string JoinWords(const std::vector<std::u16string>& aWords);
+
+// Walks a command's arguments in order. "-", anything not starting with "-" and everything after "--" are
+// positional; "--" itself is skipped. The usage errors name the current argument.
+class TArgReader final
+{
+public:
+    explicit TArgReader(const std::vector<std::string>& aArgs)
+        : fArgs(aArgs)
+    {
+    }
+    bool Next(); // to the next argument; false at the end
+    const std::string& Arg() const { return fArgs[fArg]; }
+    bool IsOption() const { return fIsOption; }
+    bool Value(std::string& aValue); // takes the next argument as the option's value; false when there is none
+    int Missing() const; // the option has no value
+    int Wrong(const std::string& aValue) const; // the option's value is not valid
+    int Unknown() const; // the option is not one of the command's
+
+private:
+    const std::vector<std::string>& fArgs;
+    std::size_t fIndex = static_cast<std::size_t>(-1); // the last argument taken; -1: none yet
+    std::size_t fArg = 0; // the current argument; an option's value comes after it
+    bool fOptionsEnded = false;
+    bool fIsOption = false;
+};
 
 // Ctrl+C and termination requests: installed once, polled by long commands.
 void InstallInterruptHandler();

@@ -98,52 +98,35 @@ bool ParseColumns(std::string_view aList, std::vector<TKySortType>& aColumns, st
 
 int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aOptions)
 {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < aArgs.size(); ++i) {
-        const std::string& arg = aArgs[i];
-        const auto value = [&](std::string& aValue) {
-            if (i + 1 >= aArgs.size())
-                return false;
-            aValue = aArgs[++i];
-            return true;
-        };
-        const auto missing = [&] {
-            return UsageError(ArgText(arg.c_str()) + u" に値を指定してください。");
-        };
-        const auto wrong = [&](const std::string& aValue) {
-            return UsageError(ArgText(arg.c_str()) + u" の値が正しくありません：" + ArgText(aValue.c_str()));
-        };
-        std::string text;
-        if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-            if (aOptions.Catalogue.empty())
-                aOptions.Catalogue = arg;
-            else
-                aOptions.Words.push_back(ArgText(arg.c_str()));
-        } else if (arg == "--") {
-            optionsEnded = true;
+    TArgReader args(aArgs);
+    std::string text;
+    while (args.Next()) {
+        const std::string& arg = args.Arg();
+        if (!args.IsOption()) {
+            AddCatalogueOrWord(arg, aOptions.Catalogue, aOptions.Words);
         } else if (arg == "--option") {
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             aOptions.CommandOption = ArgText(text.c_str());
         } else if (arg == "--folder") {
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (text.empty())
-                return wrong(text);
+                return args.Wrong(text);
             aOptions.Folder = text;
         } else if (arg == "--mode") {
             TModeChoice mode = TModeChoice::All;
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (!FindNamed(kModeNames, text, mode))
-                return wrong(text);
+                return args.Wrong(text);
             aOptions.Mode = mode;
         } else if (arg == "--sort") {
             TKySortType sortType = TKySortType::stNone;
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (!FindNamed(kColumnNames, text, sortType))
-                return wrong(text);
+                return args.Wrong(text);
             aOptions.SortType = sortType;
         } else if (arg == "--asc" || arg == "--desc") {
             const bool up = arg == "--asc";
@@ -151,33 +134,33 @@ int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aO
                 return UsageError(u"--asc と --desc は同時に指定できません。");
             aOptions.ListUp = up;
         } else if (arg == "--format") {
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (!FindNamed(kFormatNames, text, aOptions.Format))
-                return wrong(text);
+                return args.Wrong(text);
         } else if (arg == "--columns") {
             std::vector<TKySortType> columns;
             std::string bad;
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (!ParseColumns(text, columns, bad))
                 return UsageError(u"--columns に不明な列があります：" + ArgText(bad.c_str()));
             aOptions.Columns = std::move(columns);
         } else if (arg == "--max") {
             long long count = 0;
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (!ParseInteger(text, 1, INT32_MAX, count))
-                return wrong(text);
+                return args.Wrong(text);
             aOptions.MaxCount = static_cast<int>(count);
         } else if (arg == "--queries") {
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (text.empty())
-                return wrong(text);
+                return args.Wrong(text);
             aOptions.QueriesFile = text;
         } else {
-            return UsageError(u"不明なオプションです：" + ArgText(arg.c_str()));
+            return args.Unknown();
         }
     }
     if (aOptions.Catalogue.empty())
@@ -199,17 +182,6 @@ int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aO
                 u"--mode explorer はフォルダーの中身を表示するため、検索語と --option は指定できません。");
     }
     return kExitOk;
-}
-
-std::u16string JoinWords(const std::vector<std::u16string>& aWords)
-{
-    std::u16string text;
-    for (const std::u16string& word : aWords) {
-        if (!text.empty())
-            text += u' ';
-        text += word;
-    }
-    return text;
 }
 
 void ApplyMode(TModeChoice aMode, TKyVexaCommand& aState)

@@ -66,50 +66,33 @@ bool ParseSize(std::string_view aText, std::int32_t& aWidth, std::int32_t& aHeig
 
 int ParseThumbnailOptions(const std::vector<std::string>& aArgs, TThumbnailOptions& aOptions)
 {
-    bool optionsEnded = false;
     bool haveCache = false;
-    for (std::size_t i = 0; i < aArgs.size(); ++i) {
-        const std::string& arg = aArgs[i];
-        const auto value = [&](std::string& aValue) {
-            if (i + 1 >= aArgs.size())
-                return false;
-            aValue = aArgs[++i];
-            return true;
-        };
-        const auto missing = [&] {
-            return UsageError(ArgText(arg.c_str()) + u" に値を指定してください。");
-        };
-        const auto wrong = [&](const std::string& aValue) {
-            return UsageError(ArgText(arg.c_str()) + u" の値が正しくありません：" + ArgText(aValue.c_str()));
-        };
-        std::string text;
-        if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-            if (aOptions.Catalogue.empty())
-                aOptions.Catalogue = arg;
-            else
-                aOptions.Words.push_back(ArgText(arg.c_str()));
-        } else if (arg == "--") {
-            optionsEnded = true;
+    TArgReader args(aArgs);
+    std::string text;
+    while (args.Next()) {
+        const std::string& arg = args.Arg();
+        if (!args.IsOption()) {
+            AddCatalogueOrWord(arg, aOptions.Catalogue, aOptions.Words);
         } else if (arg == "--cache") {
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (text.empty())
-                return wrong(text);
+                return args.Wrong(text);
             aOptions.Cache = text;
             haveCache = true;
         } else if (arg == "--size") {
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (!ParseSize(text, aOptions.Width, aOptions.Height))
-                return wrong(text);
+                return args.Wrong(text);
         } else if (arg == "--out") {
-            if (!value(text))
-                return missing();
+            if (!args.Value(text))
+                return args.Missing();
             if (text.empty())
-                return wrong(text);
+                return args.Wrong(text);
             aOptions.OutFolder = text;
         } else {
-            return UsageError(u"不明なオプションです：" + ArgText(arg.c_str()));
+            return args.Unknown();
         }
     }
     if (aOptions.Catalogue.empty())
@@ -117,17 +100,6 @@ int ParseThumbnailOptions(const std::vector<std::string>& aArgs, TThumbnailOptio
     if (!haveCache)
         return UsageError(u"--cache でサムネイルキャッシュファイルを指定してください。");
     return kExitOk;
-}
-
-std::u16string JoinWords(const std::vector<std::u16string>& aWords)
-{
-    std::u16string text;
-    for (const std::u16string& word : aWords) {
-        if (!text.empty())
-            text += u' ';
-        text += word;
-    }
-    return text;
 }
 
 std::u16string CacheError(const std::string& aPath, const TKyDBError& aError)
