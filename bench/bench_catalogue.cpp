@@ -1,10 +1,8 @@
 // vexa-bench: the catalogue's steps on a generated tree of a million entries (and smaller ones).
-// The tree lives at $VEXA_BENCH_TREE (default /tmp/vexa-bench-tree) and is generated there when missing; a
-// folder that is not a generated tree is scanned as it is. Smaller sizes use sibling folders ("-100000").
+// The tree is the one bench/KyBenchCatalogue.h describes.
 // Catalogue files go to $TMPDIR (default /tmp) and are removed at the end.
 // A quick run: vexa-bench --benchmark_filter=/100000/
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -16,8 +14,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "bench/KyTreeGenerator.h"
-#include "catalogue/KyPosixFileSystem.h"
+#include "bench/KyBenchCatalogue.h"
 #include "catalogue/KyVexa.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KyEventLoop.h"
@@ -31,84 +28,15 @@ namespace
 
 namespace texts
 {
-constexpr const char* kGenerating = "木を生成しています（%lld 件）：%s\n";
-constexpr const char* kUnfinished = "生成が途中で終わった木です。削除してください：";
 constexpr const char* kCountDiffers = "走査で見つかった件数が木の件数と違います：";
 constexpr const char* kNotComplete = "走査が終わりませんでした";
-constexpr const char* kNotSorted = "一覧が指定の順になっていません";
 } // namespace texts
-
-constexpr std::int64_t kFullSize = 1'000'000; // entries of the tree at $VEXA_BENCH_TREE itself
-constexpr std::int64_t kQuickSize = 100'000;
-
-std::string TreeFolder(std::int64_t aEntries)
-{
-    const char* env = std::getenv("VEXA_BENCH_TREE");
-    std::string folder = env && *env ? env : "/tmp/vexa-bench-tree";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return aEntries == kFullSize ? folder : folder + "-" + std::to_string(aEntries);
-}
-
-// A tree ready to scan.
-struct TBenchTree {
-    std::string Path;
-    std::int64_t Expected = -1; // entries a scan must find; -1 for a tree the generator did not make
-};
-
-TKyPosixFileSystem& FileSystem()
-{
-    static TKyPosixFileSystem fileSystem;
-    return fileSystem;
-}
 
 // Benchmarks run on the thread that created the loop, which is the catalogue holder's main thread.
 TKyEventLoop& EventLoop()
 {
     static TKyEventLoop loop;
     return loop;
-}
-
-const TBenchTree* Tree(std::int64_t aEntries, std::string& aError)
-{
-    static std::map<std::int64_t, TBenchTree> trees;
-    if (const auto it = trees.find(aEntries); it != trees.end())
-        return &it->second;
-    TBenchTree tree{TreeFolder(aEntries), -1};
-    TKyTreeOptions options;
-    options.Entries = aEntries;
-    std::u16string error;
-    switch (InspectTree(tree.Path, options, error)) {
-    case TKyTreeState::tsAbsent:
-    case TKyTreeState::tsEmpty: {
-        std::fprintf(stderr, texts::kGenerating, static_cast<long long>(aEntries), tree.Path.c_str());
-        TKyTreeGenerator generator(options);
-        if (!generator.Generate(tree.Path, error)) {
-            aError = TextToUtf8(error);
-            return nullptr;
-        }
-        tree.Expected = aEntries;
-        break;
-    }
-    case TKyTreeState::tsGenerated:
-        tree.Expected = options.Entries; // as the marker says, whatever size was asked for
-        break;
-    case TKyTreeState::tsForeign:
-        break;
-    case TKyTreeState::tsUnfinished:
-        aError = texts::kUnfinished + tree.Path;
-        return nullptr;
-    case TKyTreeState::tsUnusable:
-        aError = TextToUtf8(error);
-        return nullptr;
-    }
-    return &trees.emplace(aEntries, std::move(tree)).first->second;
-}
-
-void AddTreeRoot(TVexaBase& aBase, const TBenchTree& aTree)
-{
-    aBase.RootDirs().ClearItem();
-    aBase.RootDirs().AddKeyValue(u"tree", DecodeFileName(aTree.Path));
 }
 
 // Catalogue files written by this run, removed when it ends.
@@ -149,13 +77,8 @@ const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
         return nullptr;
     TBenchCatalogue catalogue;
     catalogue.Base = std::make_unique<TVexaBase>(FileSystem());
-    AddTreeRoot(*catalogue.Base, *tree);
-    catalogue.Base->GetFileList();
-    if (tree->Expected >= 0 && catalogue.Base->Count() != tree->Expected) {
-        aError =
-            texts::kCountDiffers + std::to_string(catalogue.Base->Count()) + " / " + std::to_string(tree->Expected);
+    if (!ScanTree(*catalogue.Base, *tree, aError))
         return nullptr;
-    }
     TKyWriteStream stream;
     catalogue.Base->SaveToStream(stream);
     catalogue.Bytes = stream.TakeBytes();
@@ -166,6 +89,16 @@ const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
         return nullptr;
     }
     return &catalogues.emplace(aEntries, std::move(catalogue)).first->second;
+}
+
+// The catalogue of the benchmark's size; none when the benchmark was skipped for want of one.
+const TBenchCatalogue* CatalogueOrSkip(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
+    if (!catalogue)
+        aState.SkipWithError(error.c_str());
+    return catalogue;
 }
 
 // Resident memory of this process, in bytes.
@@ -249,12 +182,9 @@ void BM_ScanInstalled(benchmark::State& aState)
 // The whole catalogue file image, written into memory.
 void BM_SaveToStream(benchmark::State& aState)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     std::size_t size = 0;
     for (auto _ : aState) {
         TKyWriteStream stream;
@@ -269,12 +199,9 @@ void BM_SaveToStream(benchmark::State& aState)
 // Saving through the holder: the image in memory, then a new file flushed to disk and renamed over the old.
 void BM_SaveToFile(benchmark::State& aState)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     TVexa vexa(FileSystem(), EventLoop());
     TKyReadStream input(catalogue->Bytes);
     std::u16string reason;
@@ -296,12 +223,9 @@ void BM_SaveToFile(benchmark::State& aState)
 // with the memory the loaded catalogue keeps resident.
 void BM_LoadFromStream(benchmark::State& aState)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     double residentPerEntry = 0; // right after loading, free heap included
     double keptPerEntry = 0; // after returning free heap pages to the system
     int entries = 0;
@@ -339,12 +263,9 @@ void BM_LoadFromStream(benchmark::State& aState)
 // Reading through the holder: the file read whole, parsed, and installed in place of the current catalogue.
 void BM_LoadFromFile(benchmark::State& aState)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     TVexa vexa(FileSystem(), EventLoop());
     std::u16string reason;
     for (auto _ : aState) {
@@ -357,35 +278,13 @@ void BM_LoadFromFile(benchmark::State& aState)
     aState.SetBytesProcessed(static_cast<std::int64_t>(aState.iterations() * catalogue->Bytes.size()));
 }
 
-// Re-sorting the whole catalogue by one column. Each round starts from another order (a user switching columns),
-// because a list already in the requested order is not sorted again.
+// Re-sorting the whole catalogue by one column.
 void BM_Sort(benchmark::State& aState, TKySortType aSortType, bool aBeginSmall)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
-    // The main list is newest first; the by-name copy is name ascending.
-    const TKyFileList& start =
-        aSortType == TKySortType::stDate ? catalogue->Base->SortedByNameFiles() : *catalogue->Base;
-    TKyFileList list;
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        list.Assign(start);
-        aState.ResumeTiming();
-        list.Sort(aSortType, aBeginSmall);
-        benchmark::DoNotOptimize(list.Items().data());
-    }
-    if (list.SortType() != aSortType || list.SortBeginSmall() != aBeginSmall)
-        aState.SkipWithError(texts::kNotSorted);
-    SetEntryCounters(aState, list.Count());
-}
-
-void Sizes(benchmark::internal::Benchmark* aBenchmark)
-{
-    aBenchmark->Arg(kFullSize)->Arg(kQuickSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+    SetEntryCounters(aState, SortCatalogue(aState, *catalogue->Base, aSortType, aBeginSmall));
 }
 
 BENCHMARK(BM_Scan)->Apply(Sizes);

@@ -1,11 +1,8 @@
 // vexa-bench-query: a query's steps, from the text to the sorted result list, and the sorts of a million-entry
-// result by every column, on the catalogue of a generated tree. The tree is the one vexa-bench uses: $VEXA_BENCH_TREE
-// (default /tmp/vexa-bench-tree), generated there when missing, "-100000" beside it for the quick size; a folder
-// that is not a generated tree is scanned as it is. Each query runs over the whole catalogue and, as "folder", inside
-// the root's largest sub-folder with everything below it.
+// result by every column, on the catalogue of a generated tree: the one vexa-bench uses (bench/KyBenchCatalogue.h).
+// Each query runs over the whole catalogue and, as "folder", inside the root's largest sub-folder with everything
+// below it.
 // A quick run: vexa-bench-query --benchmark_filter=/100000
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,15 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/KyTreeGenerator.h"
+#include "bench/KyBenchCatalogue.h"
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexaBase.h"
 #include "query/KyCommand.h"
 #include "query/KyVexaCommand.h"
 #include "query/KyVexaHistory.h"
 #include "query/KyVexaSearch.h"
-#include "support/KyUnicode.h"
 
 namespace vexa
 {
@@ -30,15 +25,8 @@ namespace
 
 namespace texts
 {
-constexpr const char* kGenerating = "木を生成しています（%lld 件）：%s\n";
-constexpr const char* kUnfinished = "生成が途中で終わった木です。削除してください：";
-constexpr const char* kCountDiffers = "走査で見つかった件数が木の件数と違います：";
 constexpr const char* kNoFolder = "検索フォルダーの中にフォルダーがありません";
-constexpr const char* kNotSorted = "一覧が指定の順になっていません";
 } // namespace texts
-
-constexpr std::int64_t kFullSize = 1'000'000;
-constexpr std::int64_t kQuickSize = 100'000;
 
 // The queries that show where a search spends its time: few matches, many, several words, words that fold, and
 // the two group kinds.
@@ -72,21 +60,6 @@ constexpr TBenchSort kSorts[] = {
     {"revpath", TKySortType::stRevPath},
 };
 
-std::string TreeFolder(std::int64_t aEntries)
-{
-    const char* env = std::getenv("VEXA_BENCH_TREE");
-    std::string folder = env && *env ? env : "/tmp/vexa-bench-tree";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return aEntries == kFullSize ? folder : folder + "-" + std::to_string(aEntries);
-}
-
-TKyPosixFileSystem& FileSystem()
-{
-    static TKyPosixFileSystem fileSystem;
-    return fileSystem;
-}
-
 // A scanned catalogue and the folder the folder queries run in, made once per size.
 struct TBenchCatalogue {
     std::unique_ptr<TVexaBase> Base;
@@ -110,49 +83,29 @@ const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
     static std::map<std::int64_t, TBenchCatalogue> catalogues;
     if (const auto it = catalogues.find(aEntries); it != catalogues.end())
         return &it->second;
-    const std::string path = TreeFolder(aEntries);
-    TKyTreeOptions options;
-    options.Entries = aEntries;
-    std::int64_t expected = -1; // -1: a tree the generator did not make
-    std::u16string error;
-    switch (InspectTree(path, options, error)) {
-    case TKyTreeState::tsAbsent:
-    case TKyTreeState::tsEmpty: {
-        std::fprintf(stderr, texts::kGenerating, static_cast<long long>(aEntries), path.c_str());
-        TKyTreeGenerator generator(options);
-        if (!generator.Generate(path, error)) {
-            aError = TextToUtf8(error);
-            return nullptr;
-        }
-        expected = aEntries;
-        break;
-    }
-    case TKyTreeState::tsGenerated:
-        expected = options.Entries;
-        break;
-    case TKyTreeState::tsForeign:
-        break;
-    case TKyTreeState::tsUnfinished:
-        aError = texts::kUnfinished + path;
+    const TBenchTree* tree = Tree(aEntries, aError);
+    if (!tree)
         return nullptr;
-    case TKyTreeState::tsUnusable:
-        aError = TextToUtf8(error);
-        return nullptr;
-    }
     TBenchCatalogue catalogue;
     catalogue.Base = std::make_unique<TVexaBase>(FileSystem());
-    catalogue.Base->RootDirs().AddKeyValue(u"tree", DecodeFileName(path));
-    catalogue.Base->GetFileList();
-    if (expected >= 0 && catalogue.Base->Count() != expected) {
-        aError = texts::kCountDiffers + std::to_string(catalogue.Base->Count()) + " / " + std::to_string(expected);
+    if (!ScanTree(*catalogue.Base, *tree, aError))
         return nullptr;
-    }
     catalogue.Folder = LargestSubFolder(*catalogue.Base);
     if (!catalogue.Folder) {
         aError = texts::kNoFolder;
         return nullptr;
     }
     return &catalogues.emplace(aEntries, std::move(catalogue)).first->second;
+}
+
+// The catalogue of the benchmark's size; none when the benchmark was skipped for want of one.
+const TBenchCatalogue* CatalogueOrSkip(benchmark::State& aState)
+{
+    std::string error;
+    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
+    if (!catalogue)
+        aState.SkipWithError(error.c_str());
+    return catalogue;
 }
 
 void SetCounters(benchmark::State& aState, std::int64_t aEntries, int aResults)
@@ -166,12 +119,9 @@ void SetCounters(benchmark::State& aState, std::int64_t aEntries, int aResults)
 // newest first (the default search order).
 void BM_Search(benchmark::State& aState, const TBenchQuery& aQuery, bool aInFolder)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     int results = 0;
     for (auto _ : aState) {
         TKyCommand command;
@@ -202,12 +152,9 @@ void BM_Parse(benchmark::State& aState, const TBenchQuery& aQuery)
 // Marking the start set: the whole catalogue or everything below the folder.
 void BM_StartSet(benchmark::State& aState, bool aInFolder)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     for (auto _ : aState)
         catalogue->Base->SetList(aInFolder ? catalogue->Folder : nullptr, true);
     SetCounters(aState, aState.range(0), 0);
@@ -226,12 +173,9 @@ void RunRequests(TVexaBase& aBase, const TKyCommand& aCommand)
 // The requests narrowing a fresh start set.
 void BM_Match(benchmark::State& aState, const TBenchQuery& aQuery, bool aInFolder)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     TKyCommand command;
     AddSearchCommands(command);
     command.SetCommand(aQuery.Text);
@@ -248,12 +192,9 @@ void BM_Match(benchmark::State& aState, const TBenchQuery& aQuery, bool aInFolde
 // Collecting what is left into the result list, newest first.
 void BM_Collect(benchmark::State& aState, const TBenchQuery& aQuery, bool aInFolder)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
     TKyCommand command;
     AddSearchCommands(command);
     command.SetCommand(aQuery.Text);
@@ -272,31 +213,11 @@ void BM_Collect(benchmark::State& aState, const TBenchQuery& aQuery, bool aInFol
 // switches columns, because a list already in the requested order is not sorted again.
 void BM_SortResult(benchmark::State& aState, TKySortType aSortType, bool aBeginSmall)
 {
-    std::string error;
-    const TBenchCatalogue* catalogue = Catalogue(aState.range(0), error);
-    if (!catalogue) {
-        aState.SkipWithError(error.c_str());
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
         return;
-    }
-    // The main list is newest first; the by-name copy is name ascending.
-    const TKyFileList& start =
-        aSortType == TKySortType::stDate ? catalogue->Base->SortedByNameFiles() : *catalogue->Base;
-    TKyFileList list;
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        list.Assign(start);
-        aState.ResumeTiming();
-        list.Sort(aSortType, aBeginSmall);
-        benchmark::DoNotOptimize(list.Items().data());
-    }
-    if (list.SortType() != aSortType || list.SortBeginSmall() != aBeginSmall)
-        aState.SkipWithError(texts::kNotSorted);
-    SetCounters(aState, list.Count(), list.Count());
-}
-
-void Sizes(benchmark::internal::Benchmark* aBenchmark)
-{
-    aBenchmark->Arg(kFullSize)->Arg(kQuickSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+    const int count = SortCatalogue(aState, *catalogue->Base, aSortType, aBeginSmall);
+    SetCounters(aState, count, count);
 }
 
 void RegisterAll()
