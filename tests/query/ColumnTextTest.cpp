@@ -55,11 +55,11 @@ TEST(DateTimeString, DateAndTimeOrDateAloneAtMidnight)
 
 TEST(GetColumnText, EachColumnOfAnEntry)
 {
-    test::TMemoryFileSystem fileSystem;
+    testing::TFakeFileSystem fileSystem;
     fileSystem.AddRoot("/data/r");
-    fileSystem.AddFolder("/data/r/Docs", 40999.5);
-    fileSystem.AddFile("/data/r/Docs/Ｒｅｐｏｒｔ.TXT", 41000, 2048);
-    fileSystem.AddFile("/data/r/Docs/README", 41000);
+    fileSystem.AddFolder("/data/r", "Docs", 40999.5);
+    fileSystem.AddFile("/data/r/Docs", "Ｒｅｐｏｒｔ.TXT", 2048, 41000);
+    fileSystem.AddFile("/data/r/Docs", "README", 0, 41000);
     TVexaBase base(fileSystem);
     base.RootDirs().AddKeyValue(u"root", u"/data/r");
     base.GetFileList();

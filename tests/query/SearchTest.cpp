@@ -30,25 +30,25 @@ protected:
         , fSearch(fCommand, fState, fHistory, fResult)
     {
         fFileSystem.AddRoot("/r");
-        fFileSystem.AddFolder("/r/docs", 100);
-        fFileSystem.AddFile("/r/docs/Report_2012.xls", 50, 300);
-        fFileSystem.AddFile("/r/docs/REPORT-2012", 40, 10);
-        fFileSystem.AddFile("/r/docs/ｒｅｐｏｒｔ２０１２.txt", 60, 200);
-        fFileSystem.AddFile("/r/docs/Report.xls", 30, 100);
-        fFileSystem.AddFile("/r/docs/report copy.doc", 20, 5);
-        fFileSystem.AddFile("/r/docs/report copy old.docx", 10, 7);
-        fFileSystem.AddFolder("/r/docs/sub", 90);
-        fFileSystem.AddFile("/r/docs/sub/memo 2012.txt", 80);
-        fFileSystem.AddFile("/r/docs/sub/memo.tmp", 70);
-        fFileSystem.AddFolder("/r/docs/sub/deep", 5);
-        fFileSystem.AddFile("/r/notes.TXT", 65);
+        fFileSystem.AddFolder("/r", "docs", 100);
+        fFileSystem.AddFile("/r/docs", "Report_2012.xls", 300, 50);
+        fFileSystem.AddFile("/r/docs", "REPORT-2012", 10, 40);
+        fFileSystem.AddFile("/r/docs", "ｒｅｐｏｒｔ２０１２.txt", 200, 60);
+        fFileSystem.AddFile("/r/docs", "Report.xls", 100, 30);
+        fFileSystem.AddFile("/r/docs", "report copy.doc", 5, 20);
+        fFileSystem.AddFile("/r/docs", "report copy old.docx", 7, 10);
+        fFileSystem.AddFolder("/r/docs", "sub", 90);
+        fFileSystem.AddFile("/r/docs/sub", "memo 2012.txt", 0, 80);
+        fFileSystem.AddFile("/r/docs/sub", "memo.tmp", 0, 70);
+        fFileSystem.AddFolder("/r/docs/sub", "deep", 5);
+        fFileSystem.AddFile("/r", "notes.TXT", 0, 65);
         fBase.RootDirs().AddKeyValue(u"R", u"/r");
         fBase.GetFileList();
     }
 
     TKyFile* Docs() { return EntryAt(fBase, "/r/docs"); }
 
-    test::TMemoryFileSystem fFileSystem;
+    testing::TFakeFileSystem fFileSystem;
     TVexaBase fBase;
     TKyCommand fCommand;
     TKyVexaCommand fState;
