@@ -15,16 +15,12 @@
 #include "channel/KyVexaResource.h"
 #include "support/KyEventLoop.h"
 #include "support/KyPicture.h"
+#include "tests/TestHome.h"
 
 namespace vexa::testing
 {
 
 inline constexpr std::chrono::seconds kPatience{60}; // waiting for another process; never reached when things work
-
-// The temporary home of the test run (bytes); HOME and the XDG folders point into it.
-const std::string& TestHome();
-// A new empty folder below the home, left for the run's end to remove.
-std::string MakeTestFolder();
 
 // Writes a aWidth x aHeight picture of one colour as aFormat ("PNG", "JPEG") to the byte path aPath.
 bool WriteImage(const std::string& aPath, int aWidth, int aHeight, const QColor& aColour, const char* aFormat);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/KyQtSettingsStore.h"
-#include "tests/platform/PlatformTestSupport.h"
+#include "tests/TestHome.h"
 #include "tests/support/RegistryCases.h"
 
 namespace vexa

@@ -11,7 +11,7 @@
 
 #include "platform/KestrinShell.h"
 #include "support/KyUnicode.h"
-#include "tests/platform/PlatformTestSupport.h"
+#include "tests/TestHome.h"
 
 namespace vexa
 {
