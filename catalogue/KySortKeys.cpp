@@ -34,7 +34,7 @@ struct TTextKey {
 
 constexpr std::size_t kWindowUnits = 7;
 constexpr std::size_t kDeepestWindow = 4096; // past this offset, texts are compared whole
-constexpr std::ptrdiff_t kShortRun = 48; // runs up to this long are compared whole
+constexpr std::ptrdiff_t kShortRun = 8; // runs up to this long are compared whole
 
 std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
 {
