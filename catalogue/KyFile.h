@@ -75,8 +75,6 @@ public:
 
     std::int32_t ExtNameIndex() const noexcept { return fExtNameIndex; }
     void SetExtNameIndex(std::int32_t aValue) noexcept { fExtNameIndex = aValue; }
-    bool Check() const noexcept { return fCheck; }
-    void SetCheck(bool aValue) noexcept { fCheck = aValue; }
     std::int32_t SmallImageIndex() const noexcept { return fSmallImageIndex; }
     void SetSmallImageIndex(std::int32_t aValue) noexcept { fSmallImageIndex = aValue; }
     std::int32_t LargeImageIndex() const noexcept { return fLargeImageIndex; }
@@ -128,7 +126,6 @@ private:
     bool fExtIsNameTail = true; // the extension is the last fExtLength units of the reported name
     bool fKeyInName = true; // the key is the first fKeyLength units of the reported name
     bool fOwnsText = false;
-    bool fCheck = false;
     TImageState fSmallImageState = TImageState::isNoCheck;
     TImageState fLargeImageState = TImageState::isNoCheck;
     TKyFileVisibleState fVisibleState = TKyFileVisibleState::vsNormal;

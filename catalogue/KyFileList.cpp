@@ -10,6 +10,7 @@ namespace vexa
 void TKyFileList::AddFile(TKyFile* aFile)
 {
     fItems.push_back(aFile);
+    ++fVersion;
     if (OnAdd)
         OnAdd(*this);
 }
@@ -19,6 +20,7 @@ void TKyFileList::Assign(const TKyFileList& aFileList)
     if (&aFileList == this)
         return;
     fItems = aFileList.fItems;
+    ++fVersion;
     fSortType = aFileList.fSortType;
     fSortBeginSmall = aFileList.fSortBeginSmall;
 }
@@ -26,6 +28,7 @@ void TKyFileList::Assign(const TKyFileList& aFileList)
 void TKyFileList::ClearFile()
 {
     fItems.clear();
+    ++fVersion;
 }
 
 int TKyFileList::FindFile(const TKyFile* aFile) const
@@ -68,6 +71,7 @@ bool TKyFileList::IsLowerFile(const TKyFile* aFile, const TKyFile* aBaseFile) no
 void TKyFileList::InvertItems()
 {
     std::reverse(fItems.begin(), fItems.end());
+    ++fVersion;
     fSortBeginSmall = !fSortBeginSmall;
 }
 
@@ -97,6 +101,7 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
     fSortType = aSortType;
     fSortBeginSmall = aBeginSmall;
     SortEntries(fItems, aSortType, aBeginSmall);
+    ++fVersion;
 }
 
 void TKyFileList::SaveToStream(TKyWriteStream& aStream)

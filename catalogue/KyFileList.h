@@ -22,7 +22,11 @@ public:
 
     int Count() const noexcept { return static_cast<int>(fItems.size()); }
     TKyFile* GetFile(int aIndex) const { return fItems.at(static_cast<std::size_t>(aIndex)); }
-    void SetFile(int aIndex, TKyFile* aValue) { fItems.at(static_cast<std::size_t>(aIndex)) = aValue; }
+    void SetFile(int aIndex, TKyFile* aValue)
+    {
+        fItems.at(static_cast<std::size_t>(aIndex)) = aValue;
+        ++fVersion;
+    }
     const std::vector<TKyFile*>& Items() const noexcept { return fItems; }
 
     void AddFile(TKyFile* aFile);
@@ -58,6 +62,10 @@ public:
 
     std::function<void(TKyFileList&)> OnAdd; // raised after every AddFile
 
+    // Changes whenever the list's entries or their order change, so that what was derived from it can tell
+    // that it is out of date.
+    std::uint64_t Version() const noexcept { return fVersion; }
+
 protected:
     std::vector<TKyFile*> fItems; // not owned
 
@@ -65,6 +73,7 @@ private:
     std::int32_t fStartIndex = 0;
     TKySortType fSortType = TKySortType::stNone;
     bool fSortBeginSmall = false;
+    std::uint64_t fVersion = 0;
 };
 
 } // namespace vexa

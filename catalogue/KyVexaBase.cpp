@@ -261,6 +261,7 @@ void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName)
 
 void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile)
 {
+    ++fKeysVersion;
     SetTextsFromName(aFile, aFile->DataName());
     aFile->SetSmallImageIndex(-1);
     aFile->SetLargeImageIndex(-1);

@@ -10,6 +10,7 @@
 #include "catalogue/KyFileList.h"
 #include "catalogue/KyFileSystem.h"
 #include "catalogue/KyListingPool.h"
+#include "catalogue/KySearchIndex.h"
 #include "catalogue/KyTextPool.h"
 #include "support/KyKeyValueList.h"
 #include "support/KyStream.h"
@@ -69,7 +70,9 @@ public:
     // Words any of which occurs in the extension; "\folder" and "\file" stand for folders and files.
     void FindByKind(const std::vector<std::u16string>& aCommands, bool aInclude);
     // The marked entries in name order (for stName) or date order (anything else), in the direction asked.
-    void GetResultList(TKyFileList& aFileList, TKySortType aSortType, bool aBeginSmall) const;
+    void GetResultList(TKyFileList& aFileList, TKySortType aSortType, bool aBeginSmall);
+    // The search mark of an entry of the main list: whether it is still in the search being evaluated.
+    bool Check(const TKyFile* aFile) const;
     // A query word folded as the keys are under this catalogue's conditions (the extension is kept).
     std::u16string FoldWord(std::u16string_view aWord) const;
 
@@ -98,8 +101,7 @@ private:
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
     void BuildNameOrder();
     void FreeEntries();
-    template<typename Visit>
-    void ForEachEntry(Visit aVisit);
+    TKySearchIndex& SearchIndex(); // rebuilt first when the lists or keys changed since
 
     TKyFileSystem& fFileSystem;
     TKyFileList fRootFiles;
@@ -114,6 +116,9 @@ private:
     std::vector<std::unique_ptr<TKyFile[]>> fBlocks;
     std::size_t fUsedInLastBlock = 0;
     std::vector<std::unique_ptr<TKyFile>> fRootStore;
+
+    TKySearchIndex fSearchIndex;
+    std::uint64_t fKeysVersion = 0; // counts key changes of entries already in the lists
 };
 
 // A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.

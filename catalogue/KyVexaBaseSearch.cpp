@@ -1,6 +1,7 @@
-// Searching the catalogue: one mark per entry, narrowed request by request.
+// Searching the catalogue: one mark per entry, narrowed request by request. The marks and everything a
+// request reads live in the catalogue's search index, not in the entries, so that a request over a million
+// entries is a pass over a few compact arrays.
 #include <algorithm>
-#include <thread>
 
 #include "catalogue/KyHankaku.h"
 #include "catalogue/KyVexaBase.h"
@@ -20,34 +21,15 @@ std::vector<std::u16string> FoldAll(const TVexaBase& aBase, const std::vector<st
     return folded;
 }
 
-bool Contains(std::u16string_view aText, std::u16string_view aWord)
-{
-    return !aWord.empty() && aText.find(aWord) != std::u16string_view::npos;
-}
-
 } // namespace
 
-template<typename Visit>
-void TVexaBase::ForEachEntry(Visit aVisit)
+TKySearchIndex& TVexaBase::SearchIndex()
 {
-    // Entries in the order they sit in memory (with their texts beside them), not in list order: a pass
-    // over a million entries then streams through memory instead of jumping. Large catalogues are split
-    // between two threads; every entry is visited by exactly one.
-    const std::size_t blocks = fBlocks.size();
-    const auto run = [&](std::size_t aFirst, std::size_t aLast) {
-        for (std::size_t block = aFirst; block < aLast; ++block) {
-            const std::size_t used = block + 1 == blocks ? fUsedInLastBlock : kEntriesPerBlock;
-            TKyFile* entries = fBlocks[block].get();
-            for (std::size_t i = 0; i < used; ++i)
-                aVisit(&entries[i]);
-        }
-    };
-    if (blocks < 16 || std::thread::hardware_concurrency() < 2) {
-        run(0, blocks);
-        return;
+    if (!fSearchIndex.IsCurrentFor(*this, fSortedByNameFiles, fRootFiles, fKeysVersion)) {
+        fSearchIndex.Build(*this, fSortedByNameFiles, fRootFiles);
+        fSearchIndex.SetKeysVersion(fKeysVersion);
     }
-    std::jthread firstHalf(run, 0, blocks / 2);
-    run(blocks / 2, blocks);
+    return fSearchIndex;
 }
 
 std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const
@@ -64,40 +46,18 @@ std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const
 
 void TVexaBase::SetList(const TKyFile* aFile, bool aSubFolders)
 {
-    if (!aFile) {
-        ForEachEntry([](TKyFile* aEntry) {
-            aEntry->SetCheck(true);
-        });
-        return;
-    }
-    if (aSubFolders) {
-        ForEachEntry([aFile](TKyFile* aEntry) {
-            aEntry->SetCheck(IsLowerFile(aEntry, aFile));
-        });
-        return;
-    }
-    ForEachEntry([](TKyFile* aEntry) {
-        aEntry->SetCheck(false);
-    });
-    if (const TKyFileList* children = aFile->ChildFiles()) {
-        for (TKyFile* child : children->Items())
-            child->SetCheck(true);
-    }
+    TKySearchIndex& index = SearchIndex();
+    if (!aFile)
+        index.MarkAll();
+    else if (aSubFolders)
+        index.MarkBelow(aFile);
+    else
+        index.MarkChildren(aFile);
 }
 
 void TVexaBase::FindByName(const std::vector<std::u16string>& aCommands, bool aInclude)
 {
-    const std::vector<std::u16string> words = FoldAll(*this, aCommands);
-    ForEachEntry([&](TKyFile* aFile) {
-        if (!aFile->Check())
-            return;
-        const std::u16string_view key = aFile->Name();
-        const bool matches = std::all_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
-            return Contains(key, aWord);
-        });
-        if (matches != aInclude)
-            aFile->SetCheck(false);
-    });
+    SearchIndex().NarrowByName(FoldAll(*this, aCommands), aInclude);
 }
 
 void TVexaBase::FindByKind(const std::vector<std::u16string>& aCommands, bool aInclude)
@@ -112,39 +72,22 @@ void TVexaBase::FindByKind(const std::vector<std::u16string>& aCommands, bool aI
             return files = true;
         return false;
     });
-    ForEachEntry([&](TKyFile* aFile) {
-        if (!aFile->Check())
-            return;
-        const bool folder = aFile->IsFolder();
-        const std::u16string_view ext = aFile->Ext();
-        const bool matches = (folders && folder) || (files && !folder)
-            || std::any_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
-                                 return Contains(ext, aWord);
-                             });
-        if (matches != aInclude)
-            aFile->SetCheck(false);
-    });
+    SearchIndex().NarrowByKind(words, folders, files, aInclude);
 }
 
-void TVexaBase::GetResultList(TKyFileList& aFileList, TKySortType aSortType, bool aBeginSmall) const
+void TVexaBase::GetResultList(TKyFileList& aFileList, TKySortType aSortType, bool aBeginSmall)
 {
     aFileList.ClearFile();
-    const TKyFileList& source = aSortType == TKySortType::stName ? fSortedByNameFiles : *this;
     // The main list is newest first, so ascending dates walk it backwards; the name copy is ascending.
-    const bool forward = aSortType == TKySortType::stName ? aBeginSmall : !aBeginSmall;
-    const std::vector<TKyFile*>& items = source.Items();
-    if (forward) {
-        for (TKyFile* file : items) {
-            if (file->Check())
-                aFileList.AddFile(file);
-        }
-    } else {
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            if ((*it)->Check())
-                aFileList.AddFile(*it);
-        }
-    }
-    aFileList.SetSortState(aSortType == TKySortType::stName ? TKySortType::stName : TKySortType::stDate, aBeginSmall);
+    const bool byName = aSortType == TKySortType::stName;
+    SearchIndex().Collect(byName, byName ? aBeginSmall : !aBeginSmall, aFileList);
+    aFileList.SetSortState(byName ? TKySortType::stName : TKySortType::stDate, aBeginSmall);
+}
+
+bool TVexaBase::Check(const TKyFile* aFile) const
+{
+    // Marks taken before the lists or keys changed belong to no entry any more.
+    return fSearchIndex.IsCurrentFor(*this, fSortedByNameFiles, fRootFiles, fKeysVersion) && fSearchIndex.Marked(aFile);
 }
 
 } // namespace vexa

@@ -53,7 +53,7 @@ protected:
     {
         Names names;
         for (const TKyFile* file : fBase.Items()) {
-            if (file->Check())
+            if (fBase.Check(file))
                 names.push_back(EncodeFileName(file->DataName()));
         }
         std::sort(names.begin(), names.end());

@@ -1,0 +1,444 @@
+#include "catalogue/KySearchIndex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vexa
+{
+
+namespace
+{
+
+// Below this many entries a second thread costs more than it saves.
+constexpr std::size_t kSplitAt = 1 << 16;
+// Units of NUL after the last key, so that wide loads near the end stay inside the buffer.
+constexpr std::size_t kPadding = 32;
+
+// The first aUnit in [aFirst, aLast), or aLast.
+const char16_t* FindUnit(const char16_t* aFirst, const char16_t* aLast, char16_t aUnit) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(aUnit));
+    while (aLast - aFirst >= 32) {
+        const auto* block = reinterpret_cast<const __m128i*>(aFirst);
+        const __m128i hit0 = _mm_cmpeq_epi16(_mm_loadu_si128(block), wanted);
+        const __m128i hit1 = _mm_cmpeq_epi16(_mm_loadu_si128(block + 1), wanted);
+        const __m128i hit2 = _mm_cmpeq_epi16(_mm_loadu_si128(block + 2), wanted);
+        const __m128i hit3 = _mm_cmpeq_epi16(_mm_loadu_si128(block + 3), wanted);
+        const __m128i any = _mm_or_si128(_mm_or_si128(hit0, hit1), _mm_or_si128(hit2, hit3));
+        if (_mm_movemask_epi8(any) != 0) {
+            const std::uint64_t low = static_cast<std::uint32_t>(_mm_movemask_epi8(hit0))
+                | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit1))) << 16);
+            const std::uint64_t high = static_cast<std::uint32_t>(_mm_movemask_epi8(hit2))
+                | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit3))) << 16);
+            const std::uint64_t mask = low | (high << 32);
+            return aFirst + __builtin_ctzll(mask) / 2;
+        }
+        aFirst += 32;
+    }
+#endif
+    while (aFirst != aLast && *aFirst != aUnit)
+        ++aFirst;
+    return aFirst;
+}
+
+bool HoldsAll(std::u16string_view aKey, const std::vector<std::u16string_view>& aWords) noexcept
+{
+    return std::all_of(aWords.begin(), aWords.end(), [&](std::u16string_view aWord) {
+        return aKey.find(aWord) != std::u16string_view::npos;
+    });
+}
+
+} // namespace
+
+template<typename Work>
+void TKySearchIndex::Split(TRange aRange, Work aWork)
+{
+    // Two halves on two threads; each mark is written by exactly one of them.
+    const std::uint32_t count = aRange.Last - aRange.First;
+    if (count < kSplitAt || std::thread::hardware_concurrency() < 2) {
+        aWork(aRange);
+        return;
+    }
+    const std::uint32_t middle = aRange.First + count / 2;
+    std::jthread firstHalf(aWork, TRange{aRange.First, middle});
+    aWork(TRange{middle, aRange.Last});
+}
+
+void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, const TKyFileList& aRoots)
+{
+    aMainList.SetFileIndex();
+    fMainList = &aMainList;
+    fByName = &aByName;
+    fMainVersion = aMainList.Version();
+    fByNameVersion = aByName.Version();
+    fRootsList = &aRoots;
+    fRootsVersion = aRoots.Version();
+
+    const std::vector<TKyFile*>& items = aMainList.Items();
+    const auto count = static_cast<std::uint32_t>(items.size());
+    if (items.size() >= kNone)
+        throw std::length_error("catalogue too large to search");
+
+    // Places: a walk of the tree from the roots, each folder's entries before its next sibling.
+    fMainPlaces.assign(count, kNone);
+    std::vector<std::uint32_t> walk; // place -> main list position
+    std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root
+    walk.reserve(count);
+    parents.reserve(count);
+    fTreeShaped = true;
+    fRoots.assign(aRoots.Items().begin(), aRoots.Items().end());
+    fRootRanges.clear();
+    struct TPending {
+        const TKyFile* File;
+        const TKyFile* Parent;
+        std::uint32_t ParentPlace;
+    };
+    std::vector<TPending> pending;
+    const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
+        if (const TKyFileList* children = aFolder->ChildFiles()) {
+            for (auto it = children->Items().rbegin(); it != children->Items().rend(); ++it)
+                pending.push_back({*it, aFolder, aPlace});
+        }
+    };
+    for (const TKyFile* root : fRoots) {
+        const auto first = static_cast<std::uint32_t>(walk.size());
+        pushChildren(root, kNone);
+        while (!pending.empty()) {
+            const TPending next = pending.back();
+            pending.pop_back();
+            const std::int64_t index = static_cast<std::int64_t>(next.File->ListIndex()) - aMainList.StartIndex();
+            const bool inMainList = index >= 0 && index < count && items[static_cast<std::size_t>(index)] == next.File;
+            if (!inMainList || next.File->Parent() != next.Parent
+                || fMainPlaces[static_cast<std::size_t>(index)] != kNone) {
+                // Not a plain tree: the runs below folders cannot be trusted; the entry is placed after the walk.
+                fTreeShaped = false;
+                continue;
+            }
+            const auto place = static_cast<std::uint32_t>(walk.size());
+            fMainPlaces[static_cast<std::size_t>(index)] = place;
+            walk.push_back(static_cast<std::uint32_t>(index));
+            parents.push_back(next.ParentPlace);
+            pushChildren(next.File, place);
+        }
+        fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
+    }
+    for (std::uint32_t position = 0; position < count; ++position) {
+        if (fMainPlaces[position] == kNone) {
+            fTreeShaped = false;
+            fMainPlaces[position] = static_cast<std::uint32_t>(walk.size());
+            walk.push_back(position);
+            parents.push_back(kNone);
+        }
+    }
+
+    fSubtreeEnds.assign(count, 1);
+    for (std::uint32_t place = count; place-- > 0;) {
+        if (parents[place] != kNone)
+            fSubtreeEnds[parents[place]] += fSubtreeEnds[place];
+    }
+    for (std::uint32_t place = 0; place < count; ++place)
+        fSubtreeEnds[place] += place;
+
+    // Keys, one after another in the order of the walk.
+    fStarts.resize(std::size_t(count) + 1);
+    std::size_t units = 0;
+    for (std::uint32_t place = 0; place < count; ++place) {
+        fStarts[place] = static_cast<std::uint32_t>(units);
+        units += items[walk[place]]->Name().size() + 1;
+        if (units >= kNone)
+            throw std::length_error("catalogue too large to search");
+    }
+    fStarts[count] = static_cast<std::uint32_t>(units);
+    fKeys.assign(units + kPadding, u'\0');
+    fUnitCounts.assign(std::size_t(1) << 16, 0);
+    std::vector<std::uint32_t> secondCounts(std::size_t(1) << 16, 0);
+    const auto copyKeys = [&](TRange aRange) {
+        // Unit counts from every fourth key are enough to tell rare units from common ones.
+        std::vector<std::uint32_t>& counts = aRange.First == 0 ? fUnitCounts : secondCounts;
+        for (std::uint32_t place = aRange.First; place < aRange.Last; ++place) {
+            const std::u16string_view key = items[walk[place]]->Name();
+            std::copy(key.begin(), key.end(), fKeys.begin() + fStarts[place]);
+            if (place % 4 == 0) {
+                for (const char16_t unit : key)
+                    ++counts[unit];
+            }
+        }
+    };
+    Split(TRange{0, count}, copyKeys);
+    for (std::size_t unit = 0; unit < fUnitCounts.size(); ++unit)
+        fUnitCounts[unit] += secondCounts[unit];
+
+    // Kinds: every distinct pair of folder bit and extension gets a number.
+    fKinds.resize(count);
+    fKindExts.clear();
+    fKindIsFolder.clear();
+    std::unordered_map<std::u16string_view, std::uint32_t> kindNumbers[2];
+    for (std::uint32_t place = 0; place < count; ++place) {
+        const TKyFile* file = items[walk[place]];
+        const std::u16string_view ext = file->Ext();
+        auto& numbers = kindNumbers[file->IsFolder() ? 1 : 0];
+        const auto [it, added] = numbers.try_emplace(ext, static_cast<std::uint32_t>(fKindExts.size()));
+        if (added) {
+            fKindExts.emplace_back(ext);
+            fKindIsFolder.push_back(file->IsFolder() ? 1 : 0);
+        }
+        fKinds[place] = it->second;
+    }
+
+    // The name list in places: through each entry's rank where it is current, else through its number.
+    const std::vector<TKyFile*>& byName = aByName.Items();
+    fByNamePlaces.assign(byName.size(), kNone);
+    for (std::uint32_t position = 0; position < count; ++position) {
+        const std::uint32_t rank = items[position]->NameRank();
+        if (rank < byName.size() && byName[rank] == items[position])
+            fByNamePlaces[rank] = fMainPlaces[position];
+    }
+    for (std::size_t rank = 0; rank < byName.size(); ++rank) {
+        if (fByNamePlaces[rank] == kNone)
+            fByNamePlaces[rank] = PlaceOf(byName[rank]);
+    }
+
+    fMarks.assign(count, 0);
+    fMarked = {0, 0};
+}
+
+bool TKySearchIndex::IsCurrentFor(const TKyFileList& aMainList,
+                                  const TKyFileList& aByName,
+                                  const TKyFileList& aRoots,
+                                  std::uint64_t aKeysVersion) const
+{
+    return fMainList == &aMainList && fByName == &aByName && fRootsList == &aRoots
+        && fMainVersion == aMainList.Version() && fByNameVersion == aByName.Version()
+        && fRootsVersion == aRoots.Version() && fKeysVersion == aKeysVersion;
+}
+
+std::uint32_t TKySearchIndex::PlaceOf(const TKyFile* aFile) const
+{
+    if (!fMainList || !aFile)
+        return kNone;
+    const std::vector<TKyFile*>& items = fMainList->Items();
+    const std::int64_t index = static_cast<std::int64_t>(aFile->ListIndex()) - fMainList->StartIndex();
+    if (index < 0 || index >= static_cast<std::int64_t>(items.size())
+        || items[static_cast<std::size_t>(index)] != aFile)
+        return kNone;
+    return fMainPlaces[static_cast<std::size_t>(index)];
+}
+
+void TKySearchIndex::MarkAll()
+{
+    std::fill(fMarks.begin(), fMarks.end(), 1);
+    fMarked = {0, static_cast<std::uint32_t>(fMarks.size())};
+}
+
+void TKySearchIndex::MarkBelow(const TKyFile* aFolder)
+{
+    std::fill(fMarks.begin(), fMarks.end(), 0);
+    fMarked = {0, 0};
+    if (fTreeShaped) {
+        TRange below{0, 0};
+        const auto root = std::find(fRoots.begin(), fRoots.end(), aFolder);
+        if (root != fRoots.end()) {
+            below = fRootRanges[static_cast<std::size_t>(root - fRoots.begin())];
+        } else if (const std::uint32_t place = PlaceOf(aFolder); place != kNone) {
+            below = {place + 1, fSubtreeEnds[place]};
+        }
+        // An entry that is neither a root nor in the main list has nothing of the catalogue below it.
+        std::fill(fMarks.begin() + below.First, fMarks.begin() + below.Last, 1);
+        fMarked = below;
+        return;
+    }
+    const std::vector<TKyFile*>& items = fMainList->Items();
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        if (TKyFileList::IsLowerFile(items[position], aFolder))
+            fMarks[fMainPlaces[position]] = 1;
+    }
+    fMarked = {0, static_cast<std::uint32_t>(fMarks.size())};
+}
+
+void TKySearchIndex::MarkChildren(const TKyFile* aFolder)
+{
+    std::fill(fMarks.begin(), fMarks.end(), 0);
+    fMarked = {0, 0};
+    const TKyFileList* children = aFolder ? aFolder->ChildFiles() : nullptr;
+    if (!children)
+        return;
+    std::uint32_t first = kNone;
+    std::uint32_t last = 0;
+    for (const TKyFile* child : children->Items()) {
+        const std::uint32_t place = PlaceOf(child);
+        if (place == kNone)
+            continue;
+        fMarks[place] = 1;
+        first = std::min(first, place);
+        last = std::max(last, place + 1);
+    }
+    if (first != kNone)
+        fMarked = {first, last};
+}
+
+void TKySearchIndex::NarrowByName(const std::vector<std::u16string>& aWords, bool aInclude)
+{
+    if (aWords.empty()) {
+        // Every key holds all of no words.
+        if (!aInclude) {
+            std::fill(fMarks.begin(), fMarks.end(), 0);
+            fMarked = {0, 0};
+        }
+        return;
+    }
+    const bool emptyWord = std::any_of(aWords.begin(), aWords.end(), [](const std::u16string& aWord) {
+        return aWord.empty();
+    });
+    if (emptyWord) {
+        // No key holds an empty word.
+        if (aInclude) {
+            std::fill(fMarks.begin(), fMarks.end(), 0);
+            fMarked = {0, 0};
+        }
+        return;
+    }
+    std::vector<std::u16string_view> words(aWords.begin(), aWords.end());
+    NarrowRange(words, aInclude, fMarked);
+}
+
+void TKySearchIndex::NarrowRange(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+{
+    if (aRange.First >= aRange.Last)
+        return;
+    const auto marked = static_cast<std::size_t>(
+        std::count(fMarks.begin() + aRange.First, fMarks.begin() + aRange.Last, std::uint8_t(1)));
+    // A NUL in a word could match across two keys in the block; few marks are cheaper to test one by one.
+    const bool hasNul = std::any_of(aWords.begin(), aWords.end(), [](std::u16string_view aWord) {
+        return aWord.find(u'\0') != std::u16string_view::npos;
+    });
+    if (hasNul || marked * 8 < aRange.Last - aRange.First) {
+        Split(aRange, [&](TRange aPart) {
+            NarrowEntryByEntry(aWords, aInclude, aPart);
+        });
+        return;
+    }
+    Split(aRange, [&](TRange aPart) {
+        NarrowByScanning(aWords, aInclude, aPart);
+    });
+}
+
+void TKySearchIndex::NarrowEntryByEntry(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+{
+    for (std::uint32_t place = aRange.First; place < aRange.Last; ++place) {
+        if (fMarks[place] && HoldsAll(KeyAt(place), aWords) != aInclude)
+            fMarks[place] = 0;
+    }
+}
+
+void TKySearchIndex::NarrowByScanning(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+{
+    // The word whose rarest unit is rarest leads: the block of keys is searched for that unit alone, and only
+    // where it occurs are the words compared and the key found.
+    std::size_t leader = 0;
+    std::size_t anchor = 0;
+    std::uint32_t rarest = UINT32_MAX;
+    for (std::size_t w = 0; w < aWords.size(); ++w) {
+        for (std::size_t i = 0; i < aWords[w].size(); ++i) {
+            const std::uint32_t seen = fUnitCounts[aWords[w][i]];
+            if (seen < rarest) {
+                rarest = seen;
+                leader = w;
+                anchor = i;
+            }
+        }
+    }
+    const std::u16string_view word = aWords[leader];
+    const char16_t unit = word[anchor];
+    const char16_t* const keys = fKeys.data();
+    const char16_t* const end = keys + fStarts[aRange.Last];
+    std::uint32_t entry = aRange.First; // the entry that holds the current position
+    std::uint32_t settled = aRange.First; // marks before this one are settled
+    const char16_t* at = keys + fStarts[aRange.First] + anchor;
+    while (at < end) {
+        at = FindUnit(at, end, unit);
+        if (at >= end)
+            break;
+        const char16_t* begin = at - anchor;
+        if (begin + word.size() > end)
+            break; // a match must end inside the range, and later ones start later
+        if (std::memcmp(begin, word.data(), word.size() * sizeof(char16_t)) != 0) {
+            ++at;
+            continue;
+        }
+        // The key that holds the match: usually close by, so step before searching.
+        const auto offset = static_cast<std::uint32_t>(begin - keys);
+        for (int steps = 0; steps < 8 && fStarts[entry + 1] <= offset; ++steps)
+            ++entry;
+        if (fStarts[entry + 1] <= offset)
+            entry = static_cast<std::uint32_t>(
+                std::upper_bound(fStarts.begin() + entry, fStarts.begin() + aRange.Last + 1, offset) - fStarts.begin()
+                - 1);
+        if (fMarks[entry] && (aWords.size() == 1 || HoldsAll(KeyAt(entry), aWords))) {
+            if (aInclude)
+                std::fill(fMarks.begin() + settled, fMarks.begin() + entry, 0);
+            else
+                fMarks[entry] = 0;
+            settled = entry + 1;
+        }
+        at = keys + fStarts[entry + 1] + anchor;
+        ++entry;
+        if (entry >= aRange.Last)
+            break;
+    }
+    if (aInclude)
+        std::fill(fMarks.begin() + settled, fMarks.begin() + aRange.Last, 0);
+}
+
+void TKySearchIndex::NarrowByKind(const std::vector<std::u16string>& aWords, bool aFolders, bool aFiles, bool aInclude)
+{
+    std::vector<std::uint8_t> matches(fKindExts.size());
+    for (std::size_t kind = 0; kind < fKindExts.size(); ++kind) {
+        const bool folder = fKindIsFolder[kind] != 0;
+        const std::u16string_view ext = fKindExts[kind];
+        const bool match = (aFolders && folder) || (aFiles && !folder)
+            || std::any_of(aWords.begin(), aWords.end(), [&](const std::u16string& aWord) {
+                               return !aWord.empty() && ext.find(aWord) != std::u16string_view::npos;
+                           });
+        matches[kind] = match == aInclude ? 1 : 0;
+    }
+    Split(fMarked, [&](TRange aPart) {
+        for (std::uint32_t place = aPart.First; place < aPart.Last; ++place)
+            fMarks[place] &= matches[fKinds[place]];
+    });
+}
+
+void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) const
+{
+    const std::vector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
+    const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
+    const auto marked = static_cast<std::size_t>(std::count(fMarks.begin(), fMarks.end(), std::uint8_t(1)));
+    aOut.Reserve(marked);
+    const auto take = [&](std::size_t aIndex) {
+        const std::uint32_t place = places[aIndex];
+        if (place != kNone && fMarks[place])
+            aOut.AddFile(items[aIndex]);
+    };
+    if (aForward) {
+        for (std::size_t i = 0; i < places.size(); ++i)
+            take(i);
+    } else {
+        for (std::size_t i = places.size(); i-- > 0;)
+            take(i);
+    }
+}
+
+bool TKySearchIndex::Marked(const TKyFile* aFile) const
+{
+    const std::uint32_t place = PlaceOf(aFile);
+    return place != kNone && fMarks[place] != 0;
+}
+
+} // namespace vexa

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/KyFileList.h"
+
+namespace vexa
+{
+
+// What a search over a catalogue reads, laid out for passes over a million entries in a few milliseconds:
+// every search key in one block of text, the search marks one byte each, the extensions as small numbers,
+// all in the order of a walk of the folder tree so that the entries below a folder are one run.
+// Built from a catalogue's main list and name order; a catalogue rebuilds it when either list or a key
+// changed (see IsCurrentFor).
+class TKySearchIndex final
+{
+public:
+    // Numbers the main list's entries (SetFileIndex) and copies what the search reads.
+    void Build(TKyFileList& aMainList, const TKyFileList& aByName, const TKyFileList& aRoots);
+    bool IsCurrentFor(const TKyFileList& aMainList,
+                      const TKyFileList& aByName,
+                      const TKyFileList& aRoots,
+                      std::uint64_t aKeysVersion) const;
+    void SetKeysVersion(std::uint64_t aValue) noexcept { fKeysVersion = aValue; }
+
+    // The start sets: everything; everything below aFolder (aFolder itself excluded); aFolder's child list.
+    void MarkAll();
+    void MarkBelow(const TKyFile* aFolder);
+    void MarkChildren(const TKyFile* aFolder);
+    // Keeps the marked entries whose key holds every word (the words folded already) when aInclude; removes
+    // them otherwise. An empty word occurs nowhere.
+    void NarrowByName(const std::vector<std::u16string>& aWords, bool aInclude);
+    // Keeps (aInclude) or removes the marked entries that are folders when aFolders, files when aFiles, or
+    // whose extension holds one of the words.
+    void NarrowByKind(const std::vector<std::u16string>& aWords, bool aFolders, bool aFiles, bool aInclude);
+    // Appends the marked entries to aOut in the order of the name list (aByName) or of the main list, forwards
+    // or backwards.
+    void Collect(bool aByName, bool aForward, TKyFileList& aOut) const;
+    // The mark of an entry of the main list; false for any other entry.
+    bool Marked(const TKyFile* aFile) const;
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    struct TRange {
+        std::uint32_t First;
+        std::uint32_t Last; // one past
+    };
+
+    // The entry's place in the walk, kNone when it is not in the main list.
+    std::uint32_t PlaceOf(const TKyFile* aFile) const;
+    std::u16string_view KeyAt(std::uint32_t aPlace) const noexcept
+    {
+        return {fKeys.data() + fStarts[aPlace], fStarts[aPlace + 1] - fStarts[aPlace] - 1};
+    }
+    void NarrowRange(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
+    void NarrowEntryByEntry(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
+    void NarrowByScanning(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
+    template<typename Work>
+    void Split(TRange aRange, Work aWork);
+
+    const TKyFileList* fMainList = nullptr;
+    std::uint64_t fMainVersion = 0;
+    std::uint64_t fByNameVersion = 0;
+    std::uint64_t fKeysVersion = 0;
+    const TKyFileList* fByName = nullptr;
+    const TKyFileList* fRootsList = nullptr;
+    std::uint64_t fRootsVersion = 0;
+
+    // Indexed by place in the walk.
+    std::vector<char16_t> fKeys; // each key followed by a NUL unit, then padding for wide loads
+    std::vector<std::uint32_t> fStarts; // where each key begins; one more at the end
+    std::vector<std::uint32_t> fSubtreeEnds; // one past the last place below the entry
+    std::vector<std::uint32_t> fKinds; // numbers of (folder, extension) pairs
+    std::vector<std::u16string> fKindExts; // the extension of each number
+    std::vector<std::uint8_t> fKindIsFolder;
+    std::vector<std::uint8_t> fMarks;
+    TRange fMarked{0, 0}; // no mark lies outside this run
+    bool fTreeShaped = true; // the walk reached every entry once, each below its own parent
+    std::vector<TRange> fRootRanges; // per root of the roots list: the places below it
+    std::vector<const TKyFile*> fRoots;
+
+    // Places of the main list's and the name list's entries, in their orders.
+    std::vector<std::uint32_t> fMainPlaces;
+    std::vector<std::uint32_t> fByNamePlaces;
+
+    // How often each unit occurs in the keys: a word is looked for by its rarest unit.
+    std::vector<std::uint32_t> fUnitCounts;
+};
+
+} // namespace vexa

@@ -1,0 +1,225 @@
+// The search steps against a plain evaluation of their rules, entry by entry, on a catalogue large enough for
+// the two-thread passes and with names chosen to give many near matches.
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/KyVexaBase.h"
+#include "support/KyUnicode.h"
+#include "tests/catalogue/TestTrees.h"
+
+namespace vexa
+{
+namespace
+{
+
+using testing::TFakeFileSystem;
+
+// Units that fold into one another and into the words below: case, full width, a kana, a kanji, a dot.
+const std::u16string kUnits = u"abcAB.xｘＡ報告ア_1";
+
+std::u16string RandomText(std::mt19937& aRandom, std::size_t aMin, std::size_t aMax)
+{
+    std::u16string text;
+    const std::size_t length = aMin + aRandom() % (aMax - aMin + 1);
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back(kUnits[aRandom() % kUnits.size()]);
+    return text;
+}
+
+struct TRequest {
+    bool Kind;
+    bool Include;
+    std::vector<std::u16string> Words;
+};
+
+// The rules of each step, written out for one entry at a time.
+class TPlainSearch
+{
+public:
+    explicit TPlainSearch(TVexaBase& aBase)
+        : fBase(aBase)
+    {
+    }
+
+    bool Marked(const TKyFile* aFile, const TKyFile* aFocus, bool aSubFolders, const std::vector<TRequest>& aRequests)
+    {
+        if (aFocus && (aSubFolders ? !TKyFileList::IsLowerFile(aFile, aFocus) : aFile->Parent() != aFocus))
+            return false;
+        for (const TRequest& request : aRequests) {
+            if (Matches(aFile, request) != request.Include)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool Matches(const TKyFile* aFile, const TRequest& aRequest)
+    {
+        std::vector<std::u16string> words;
+        for (const std::u16string& word : aRequest.Words)
+            words.push_back(fBase.FoldWord(word));
+        const auto holds = [](std::u16string_view aText, const std::u16string& aWord) {
+            return !aWord.empty() && aText.find(aWord) != std::u16string_view::npos;
+        };
+        if (!aRequest.Kind) {
+            return std::all_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
+                return holds(aFile->Name(), aWord);
+            });
+        }
+        return std::any_of(words.begin(), words.end(), [&](const std::u16string& aWord) {
+            return (aWord == u"\\folder" && aFile->IsFolder()) || (aWord == u"\\file" && !aFile->IsFolder())
+                || (aWord != u"\\folder" && aWord != u"\\file" && holds(aFile->Ext(), aWord));
+        });
+    }
+
+    TVexaBase& fBase;
+};
+
+class SearchIndexTest : public ::testing::Test
+{
+protected:
+    // About 70,000 entries in two roots, folders up to five deep.
+    SearchIndexTest()
+    {
+        std::mt19937 random(7);
+        for (const std::string root : {"/one", "/two"}) {
+            fFileSystem.AddRoot(root);
+            std::vector<std::string> folders{root};
+            for (int i = 0; i < 35000; ++i) {
+                const std::string& folder = folders[random() % folders.size()];
+                std::u16string name = RandomText(random, 1, 12);
+                if (random() % 3 == 0)
+                    name += u"." + RandomText(random, 1, 3);
+                name += u"_" + DecodeFileName(std::to_string(i)); // unique within the folder
+                const double date = 40000 + static_cast<double>(random() % 5000);
+                if (random() % 8 == 0 && std::count(folder.begin(), folder.end(), '/') < 6)
+                    folders.push_back(fFileSystem.AddFolder(folder, EncodeFileName(name), date));
+                else
+                    fFileSystem.AddFile(folder, EncodeFileName(name), 1, date);
+            }
+            fBase.RootDirs().AddKeyValue(DecodeFileName(root.substr(1)), DecodeFileName(root));
+        }
+        fBase.FileLimitation = false;
+        fBase.GetFileList();
+    }
+
+    void Run(const TKyFile* aFocus, bool aSubFolders, const std::vector<TRequest>& aRequests)
+    {
+        fBase.SetList(aFocus, aSubFolders);
+        for (const TRequest& request : aRequests) {
+            if (request.Kind)
+                fBase.FindByKind(request.Words, request.Include);
+            else
+                fBase.FindByName(request.Words, request.Include);
+        }
+    }
+
+    // Compares every mark, and the result in name order and in date order, with the plain evaluation.
+    void Expect(const TKyFile* aFocus, bool aSubFolders, const std::vector<TRequest>& aRequests)
+    {
+        Run(aFocus, aSubFolders, aRequests);
+        TPlainSearch plain(fBase);
+        std::vector<const TKyFile*> byName;
+        std::vector<const TKyFile*> byDate;
+        for (const TKyFile* file : fBase.SortedByNameFiles().Items()) {
+            if (plain.Marked(file, aFocus, aSubFolders, aRequests))
+                byName.push_back(file);
+        }
+        for (auto it = fBase.Items().rbegin(); it != fBase.Items().rend(); ++it) {
+            if (plain.Marked(*it, aFocus, aSubFolders, aRequests))
+                byDate.push_back(*it);
+        }
+        std::size_t wrongMarks = 0;
+        for (const TKyFile* file : fBase.Items())
+            wrongMarks += fBase.Check(file) != plain.Marked(file, aFocus, aSubFolders, aRequests) ? 1 : 0;
+        EXPECT_EQ(wrongMarks, 0u);
+
+        TKyFileList result;
+        fBase.GetResultList(result, TKySortType::stName, true);
+        EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byName);
+        fBase.GetResultList(result, TKySortType::stName, false);
+        EXPECT_EQ(std::vector<const TKyFile*>(result.Items().rbegin(), result.Items().rend()), byName);
+        fBase.GetResultList(result, TKySortType::stPath, true); // date order, oldest first
+        EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byDate);
+    }
+
+    TKyFile* Folder(std::mt19937& aRandom)
+    {
+        for (;;) {
+            TKyFile* file = fBase.GetFile(static_cast<int>(aRandom() % fBase.Items().size()));
+            if (file->IsFolder())
+                return file;
+        }
+    }
+
+    TFakeFileSystem fFileSystem;
+    TVexaBase fBase{fFileSystem};
+};
+
+TEST_F(SearchIndexTest, StepsAgreeWithThePlainRulesOnEveryEntry)
+{
+    std::mt19937 random(11);
+    const TKyFile* root = fBase.RootFiles().GetFile(1);
+    struct Case {
+        const char* Trace;
+        std::vector<TRequest> Requests;
+    };
+    const std::vector<Case> cases = {
+        {"one common unit", {{false, true, {u"a"}}}},
+        {"folded spellings", {{false, true, {u"ＡＢ"}}}},
+        {"a kanji pair", {{false, true, {u"報告"}}}},
+        {"three words", {{false, true, {u"a", u"x", u"1"}}}},
+        {"no such word", {{false, true, {u"zzz"}}}},
+        {"empty word", {{false, true, {u"a", u""}}}},
+        {"excluded pair", {{false, false, {u"a", u"b"}}}},
+        {"word then exclusion", {{false, true, {u"ab"}}, {false, false, {u"x"}}}},
+        {"long word", {{false, true, {u"abcabcabcabcabcabcabcabcabcabcabcabcabcabc"}}}},
+        {"kinds", {{true, true, {u".a", u"\\folder"}}}},
+        {"files only", {{true, false, {u"\\folder"}}}},
+        {"kinds then name", {{true, true, {u"."}}, {false, true, {u"1"}}}},
+        {"no words", {{false, true, {}}, {true, false, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Trace);
+        Expect(nullptr, false, c.Requests);
+        Expect(root, true, c.Requests);
+        const TKyFile* folder = Folder(random);
+        Expect(folder, true, c.Requests);
+        Expect(folder, false, c.Requests);
+    }
+    // Random words: pieces of real keys, and short random texts.
+    for (int i = 0; i < 40; ++i) {
+        const TKyFile* file = fBase.GetFile(static_cast<int>(random() % fBase.Items().size()));
+        const std::u16string_view key = file->Name();
+        const std::size_t from = random() % key.size();
+        std::vector<TRequest> requests{
+            {false, random() % 4 != 0, {std::u16string(key.substr(from, 1 + random() % 4))}}};
+        if (i % 3 == 0)
+            requests.push_back({false, i % 2 == 0, {RandomText(random, 1, 2)}});
+        SCOPED_TRACE(i);
+        Expect(i % 5 == 0 ? Folder(random) : nullptr, true, requests);
+    }
+}
+
+TEST_F(SearchIndexTest, NewKeysAreSearchedAfterTheConditionsChange)
+{
+    Run(nullptr, false, {{false, true, {u"ａ"}}});
+    const TKyFile* folded = nullptr;
+    for (const TKyFile* file : fBase.Items()) {
+        if (fBase.Check(file) && file->DataName().find(u'A') != std::u16string_view::npos) {
+            folded = file;
+            break;
+        }
+    }
+    ASSERT_NE(folded, nullptr);
+    fBase.IgnoreBigSmall = false;
+    fBase.IgnoreZenHan = false;
+    fBase.SetFileNameAndExt();
+    EXPECT_FALSE(fBase.Check(folded)) << "marks of the old keys are gone";
+    Expect(nullptr, false, {{false, true, {u"A"}}});
+    Expect(nullptr, false, {{false, true, {u"ａ"}}});
+}
+
+} // namespace
+} // namespace vexa
