@@ -160,6 +160,22 @@ void BM_StartSet(benchmark::State& aState, bool aInFolder)
     SetCounters(aState, aState.range(0), 0);
 }
 
+// Making the search index, as a scan or a load does at its end.
+void BM_PrepareSearch(benchmark::State& aState)
+{
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
+        return;
+    TVexaBase& base = *catalogue->Base;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        base.SetFileNameAndExtItem(base.GetFile(0)); // the same key again, but the index must be remade
+        aState.ResumeTiming();
+        base.PrepareSearch();
+    }
+    SetCounters(aState, aState.range(0), 0);
+}
+
 void RunRequests(TVexaBase& aBase, const TKyCommand& aCommand)
 {
     for (const auto& request : aCommand.RequestList()) {
@@ -229,6 +245,8 @@ void RegisterAll()
     for (const bool inFolder : {false, true}) {
         const std::string where = inFolder ? "/folder" : "/whole";
         benchmark::RegisterBenchmark(("BM_StartSet" + where).c_str(), BM_StartSet, inFolder)->Apply(Sizes);
+        if (!inFolder)
+            benchmark::RegisterBenchmark("BM_PrepareSearch", BM_PrepareSearch)->Apply(Sizes);
         for (const TBenchQuery& query : kQueries) {
             const std::string label = query.Label + where;
             benchmark::RegisterBenchmark(("BM_Search/" + label).c_str(), BM_Search, query, inFolder)->Apply(Sizes);

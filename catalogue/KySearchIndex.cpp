@@ -4,7 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,6 +55,58 @@ bool HoldsAll(std::u16string_view aKey, const std::vector<std::u16string_view>& 
     });
 }
 
+// Numbers for distinct pairs of folder bit and extension: a catalogue has a few thousand of them at most, met
+// a million times, so an open table keyed by a short hash of the units.
+class TKindTable final
+{
+public:
+    std::uint32_t Number(bool aFolder, std::u16string_view aExt)
+    {
+        if ((fExts.size() + 1) * 2 > fSlots.size())
+            Grow();
+        const std::size_t mask = fSlots.size() - 1;
+        for (std::size_t slot = Hash(aFolder, aExt) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = fSlots[slot];
+            if (held == 0) {
+                fExts.emplace_back(aExt);
+                fFolderBits.push_back(aFolder ? 1 : 0);
+                fSlots[slot] = static_cast<std::uint32_t>(fExts.size());
+                return static_cast<std::uint32_t>(fExts.size()) - 1;
+            }
+            if ((fFolderBits[held - 1] != 0) == aFolder && fExts[held - 1] == aExt)
+                return held - 1;
+        }
+    }
+    bool IsFolder(std::uint32_t aNumber) const { return fFolderBits[aNumber] != 0; }
+    const std::u16string& Ext(std::uint32_t aNumber) const { return fExts[aNumber]; }
+    std::vector<std::u16string> TakeExts() { return std::move(fExts); }
+    std::vector<std::uint8_t> TakeFolderBits() { return std::move(fFolderBits); }
+
+private:
+    static std::size_t Hash(bool aFolder, std::u16string_view aExt) noexcept
+    {
+        std::uint64_t hash = aFolder ? 0x9e3779b97f4a7c15u : 0xcbf29ce484222325u;
+        for (const char16_t unit : aExt)
+            hash = (hash ^ unit) * 0x100000001b3u;
+        return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+    void Grow()
+    {
+        fSlots.assign(std::max<std::size_t>(fSlots.size() * 2, 256), 0);
+        const std::size_t mask = fSlots.size() - 1;
+        for (std::uint32_t number = 0; number < fExts.size(); ++number) {
+            std::size_t slot = Hash(fFolderBits[number] != 0, fExts[number]) & mask;
+            while (fSlots[slot] != 0)
+                slot = (slot + 1) & mask;
+            fSlots[slot] = number + 1;
+        }
+    }
+
+    std::vector<std::uint32_t> fSlots; // a number plus one; 0 for an empty slot
+    std::vector<std::u16string> fExts;
+    std::vector<std::uint8_t> fFolderBits;
+};
+
 } // namespace
 
 template<typename Work>
@@ -72,7 +123,10 @@ void TKySearchIndex::Split(TRange aRange, Work aWork)
     aWork(TRange{middle, aRange.Last});
 }
 
-void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, const TKyFileList& aRoots)
+void TKySearchIndex::Build(TKyFileList& aMainList,
+                           const TKyFileList& aByName,
+                           bool aRanksCurrent,
+                           const TKyFileList& aRoots)
 {
     aMainList.SetFileIndex();
     fMainList = &aMainList;
@@ -89,10 +143,15 @@ void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, c
 
     // Places: a walk of the tree from the roots, each folder's entries before its next sibling.
     fMainPlaces.assign(count, kNone);
-    std::vector<std::uint32_t> walk; // place -> main list position
+    const std::int64_t start = aMainList.StartIndex();
+    const std::vector<TKyFile*>& byName = aByName.Items();
+    fByNamePlaces.assign(byName.size(), kNone);
+    std::vector<const TKyFile*> walk; // place -> entry
     std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root
     walk.reserve(count);
     parents.reserve(count);
+    fStarts.clear();
+    fStarts.reserve(std::size_t(count) + 1); // key lengths at first, made into starts below
     fTreeShaped = true;
     fRoots.assign(aRoots.Items().begin(), aRoots.Items().end());
     fRootRanges.clear();
@@ -104,8 +163,12 @@ void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, c
     std::vector<TPending> pending;
     const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
         if (const TKyFileList* children = aFolder->ChildFiles()) {
-            for (auto it = children->Items().rbegin(); it != children->Items().rend(); ++it)
+            // The walk jumps between entries all over memory (a loaded catalogue lies in date order): ask
+            // for the children early so that their fetches overlap.
+            for (auto it = children->Items().rbegin(); it != children->Items().rend(); ++it) {
+                __builtin_prefetch(*it);
                 pending.push_back({*it, aFolder, aPlace});
+            }
         }
     };
     for (const TKyFile* root : fRoots) {
@@ -114,7 +177,15 @@ void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, c
         while (!pending.empty()) {
             const TPending next = pending.back();
             pending.pop_back();
-            const std::int64_t index = static_cast<std::int64_t>(next.File->ListIndex()) - aMainList.StartIndex();
+            const std::int64_t index = static_cast<std::int64_t>(next.File->ListIndex()) - start;
+            if (!pending.empty()) {
+                // The next entry is in the cache by now; fetch its slots in the lists while this one is done.
+                const std::int64_t coming = static_cast<std::int64_t>(pending.back().File->ListIndex()) - start;
+                if (coming >= 0 && coming < count) {
+                    __builtin_prefetch(&items[static_cast<std::size_t>(coming)]);
+                    __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(coming)]);
+                }
+            }
             const bool inMainList = index >= 0 && index < count && items[static_cast<std::size_t>(index)] == next.File;
             if (!inMainList || next.File->Parent() != next.Parent
                 || fMainPlaces[static_cast<std::size_t>(index)] != kNone) {
@@ -124,8 +195,11 @@ void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, c
             }
             const auto place = static_cast<std::uint32_t>(walk.size());
             fMainPlaces[static_cast<std::size_t>(index)] = place;
-            walk.push_back(static_cast<std::uint32_t>(index));
+            walk.push_back(next.File);
             parents.push_back(next.ParentPlace);
+            fStarts.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(next.File->Name().size(), kNone - 1)));
+            if (aRanksCurrent && next.File->NameRank() < fByNamePlaces.size())
+                fByNamePlaces[next.File->NameRank()] = place;
             pushChildren(next.File, place);
         }
         fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
@@ -134,8 +208,10 @@ void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, c
         if (fMainPlaces[position] == kNone) {
             fTreeShaped = false;
             fMainPlaces[position] = static_cast<std::uint32_t>(walk.size());
-            walk.push_back(position);
+            walk.push_back(items[position]);
             parents.push_back(kNone);
+            fStarts.push_back(
+                static_cast<std::uint32_t>(std::min<std::size_t>(items[position]->Name().size(), kNone - 1)));
         }
     }
 
@@ -148,59 +224,53 @@ void TKySearchIndex::Build(TKyFileList& aMainList, const TKyFileList& aByName, c
         fSubtreeEnds[place] += place;
 
     // Keys, one after another in the order of the walk.
-    fStarts.resize(std::size_t(count) + 1);
     std::size_t units = 0;
     for (std::uint32_t place = 0; place < count; ++place) {
+        const std::size_t length = fStarts[place];
         fStarts[place] = static_cast<std::uint32_t>(units);
-        units += items[walk[place]]->Name().size() + 1;
+        units += length + 1;
         if (units >= kNone)
             throw std::length_error("catalogue too large to search");
     }
-    fStarts[count] = static_cast<std::uint32_t>(units);
+    fStarts.push_back(static_cast<std::uint32_t>(units));
     fKeys.assign(units + kPadding, u'\0');
     fUnitCounts.assign(std::size_t(1) << 16, 0);
     std::vector<std::uint32_t> secondCounts(std::size_t(1) << 16, 0);
+    fKinds.resize(count);
+    TKindTable kindTables[2];
+    TRange second{0, 0};
     const auto copyKeys = [&](TRange aRange) {
+        const bool first = aRange.First == 0;
         // Unit counts from every fourth key are enough to tell rare units from common ones.
-        std::vector<std::uint32_t>& counts = aRange.First == 0 ? fUnitCounts : secondCounts;
+        std::vector<std::uint32_t>& counts = first ? fUnitCounts : secondCounts;
+        TKindTable& kinds = kindTables[first ? 0 : 1];
         for (std::uint32_t place = aRange.First; place < aRange.Last; ++place) {
-            const std::u16string_view key = items[walk[place]]->Name();
+            if (place + 8 < aRange.Last)
+                __builtin_prefetch(walk[place + 8]);
+            const TKyFile* file = walk[place];
+            const std::u16string_view key = file->Name();
             std::copy(key.begin(), key.end(), fKeys.begin() + fStarts[place]);
             if (place % 4 == 0) {
                 for (const char16_t unit : key)
                     ++counts[unit];
             }
+            fKinds[place] = kinds.Number(file->IsFolder(), file->Ext());
         }
+        if (!first)
+            second = aRange;
     };
     Split(TRange{0, count}, copyKeys);
     for (std::size_t unit = 0; unit < fUnitCounts.size(); ++unit)
         fUnitCounts[unit] += secondCounts[unit];
 
-    // Kinds: every distinct pair of folder bit and extension gets a number.
-    fKinds.resize(count);
-    fKindExts.clear();
-    fKindIsFolder.clear();
-    std::unordered_map<std::u16string_view, std::uint32_t> kindNumbers[2];
-    for (std::uint32_t place = 0; place < count; ++place) {
-        const TKyFile* file = items[walk[place]];
-        const std::u16string_view ext = file->Ext();
-        auto& numbers = kindNumbers[file->IsFolder() ? 1 : 0];
-        const auto [it, added] = numbers.try_emplace(ext, static_cast<std::uint32_t>(fKindExts.size()));
-        if (added) {
-            fKindExts.emplace_back(ext);
-            fKindIsFolder.push_back(file->IsFolder() ? 1 : 0);
-        }
-        fKinds[place] = it->second;
-    }
+    // Kinds: every distinct pair of folder bit and extension gets a number; the second half's numbers are
+    // its own until they are joined to the first half's here.
+    for (std::uint32_t place = second.First; place < second.Last; ++place)
+        fKinds[place] = kindTables[0].Number(kindTables[1].IsFolder(fKinds[place]), kindTables[1].Ext(fKinds[place]));
+    fKindExts = kindTables[0].TakeExts();
+    fKindIsFolder = kindTables[0].TakeFolderBits();
 
-    // The name list in places: through each entry's rank where it is current, else through its number.
-    const std::vector<TKyFile*>& byName = aByName.Items();
-    fByNamePlaces.assign(byName.size(), kNone);
-    for (std::uint32_t position = 0; position < count; ++position) {
-        const std::uint32_t rank = items[position]->NameRank();
-        if (rank < byName.size() && byName[rank] == items[position])
-            fByNamePlaces[rank] = fMainPlaces[position];
-    }
+    // The name list in places: the walk took them from the ranks where those are current; the rest by lookup.
     for (std::size_t rank = 0; rank < byName.size(); ++rank) {
         if (fByNamePlaces[rank] == kNone)
             fByNamePlaces[rank] = PlaceOf(byName[rank]);

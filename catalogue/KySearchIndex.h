@@ -18,8 +18,9 @@ namespace vexa
 class TKySearchIndex final
 {
 public:
-    // Numbers the main list's entries (SetFileIndex) and copies what the search reads.
-    void Build(TKyFileList& aMainList, const TKyFileList& aByName, const TKyFileList& aRoots);
+    // Numbers the main list's entries (SetFileIndex) and copies what the search reads. aRanksCurrent: every
+    // entry's NameRank, where it has one, is its index in aByName.
+    void Build(TKyFileList& aMainList, const TKyFileList& aByName, bool aRanksCurrent, const TKyFileList& aRoots);
     bool IsCurrentFor(const TKyFileList& aMainList,
                       const TKyFileList& aByName,
                       const TKyFileList& aRoots,

@@ -200,6 +200,7 @@ void TVexaBase::GetFileList()
     // The name order first: its ranks settle the date order's ties without comparing texts again.
     BuildNameOrder();
     Sort(TKySortType::stDate, false);
+    PrepareSearch();
     fLastUpdate = NowDateTime();
 }
 
@@ -224,6 +225,7 @@ void TVexaBase::BuildNameOrder()
     const std::vector<TKyFile*>& byName = fSortedByNameFiles.Items();
     for (std::size_t i = 0; i < byName.size(); ++i)
         byName[i]->SetNameRank(static_cast<std::uint32_t>(i));
+    fRanksVersion = fSortedByNameFiles.Version();
 }
 
 void TVexaBase::RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr)

@@ -62,6 +62,9 @@ public:
     // Looks the entry up on disk and marks it vsError when it is gone (vsNormal again when it is back).
     bool Exist(TKyFile* aFile);
 
+    // Makes what the search reads now (otherwise the first search after a change does): a scan and a load end
+    // with it, on their worker.
+    void PrepareSearch();
     // One search: SetList marks the start set, each request narrows it, GetResultList collects what is left.
     // aFile none: the whole catalogue; with aSubFolders: everything below aFile; else aFile's direct children.
     void SetList(const TKyFile* aFile, bool aSubFolders);
@@ -119,6 +122,7 @@ private:
 
     TKySearchIndex fSearchIndex;
     std::uint64_t fKeysVersion = 0; // counts key changes of entries already in the lists
+    std::uint64_t fRanksVersion = UINT64_MAX; // the name list's version when its entries got their ranks
 };
 
 // A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.

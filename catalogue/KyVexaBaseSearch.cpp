@@ -26,10 +26,15 @@ std::vector<std::u16string> FoldAll(const TVexaBase& aBase, const std::vector<st
 TKySearchIndex& TVexaBase::SearchIndex()
 {
     if (!fSearchIndex.IsCurrentFor(*this, fSortedByNameFiles, fRootFiles, fKeysVersion)) {
-        fSearchIndex.Build(*this, fSortedByNameFiles, fRootFiles);
+        fSearchIndex.Build(*this, fSortedByNameFiles, fSortedByNameFiles.Version() == fRanksVersion, fRootFiles);
         fSearchIndex.SetKeysVersion(fKeysVersion);
     }
     return fSearchIndex;
+}
+
+void TVexaBase::PrepareSearch()
+{
+    SearchIndex();
 }
 
 std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const

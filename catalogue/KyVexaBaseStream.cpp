@@ -107,6 +107,7 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
     }
     SetSortState(TKySortType::stDate, false);
     BuildNameOrder();
+    PrepareSearch();
     return TKyLoadStatus::Loaded;
 }
 
