@@ -15,6 +15,17 @@ void TKyFileList::AddFile(TKyFile* aFile)
         OnAdd(*this);
 }
 
+void TKyFileList::AddFiles(std::span<TKyFile* const> aFiles)
+{
+    if (OnAdd) {
+        for (TKyFile* file : aFiles)
+            AddFile(file);
+        return;
+    }
+    fItems.insert(fItems.end(), aFiles.begin(), aFiles.end());
+    ++fVersion;
+}
+
 void TKyFileList::Assign(const TKyFileList& aFileList)
 {
     if (&aFileList == this)

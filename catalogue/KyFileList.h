@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     const std::vector<TKyFile*>& Items() const noexcept { return fItems; }
 
     void AddFile(TKyFile* aFile);
+    void AddFiles(std::span<TKyFile* const> aFiles); // as AddFile for each, in order
     // The same entries in the same order, with the other list's sort type and direction.
     void Assign(const TKyFileList& aFileList);
     // Empties the list; the catalogue's override also frees the entries.

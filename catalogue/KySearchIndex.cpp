@@ -1,7 +1,6 @@
 #include "catalogue/KySearchIndex.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -439,7 +438,7 @@ void TKySearchIndex::NarrowByScanning(const std::vector<std::u16string_view>& aW
         const char16_t* begin = at - anchor;
         if (begin + word.size() > end)
             break; // a match must end inside the range, and later ones start later
-        if (std::memcmp(begin, word.data(), word.size() * sizeof(char16_t)) != 0) {
+        if (word.size() > 1 && !std::equal(word.begin(), word.end(), begin)) {
             ++at;
             continue;
         }
@@ -490,11 +489,12 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
     const std::vector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
     const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
     const auto marked = static_cast<std::size_t>(std::count(fMarks.begin(), fMarks.end(), std::uint8_t(1)));
-    aOut.Reserve(marked);
+    std::vector<TKyFile*> taken;
+    taken.reserve(marked);
     const auto take = [&](std::size_t aIndex) {
         const std::uint32_t place = places[aIndex];
         if (place != kNone && fMarks[place])
-            aOut.AddFile(items[aIndex]);
+            taken.push_back(items[aIndex]);
     };
     if (aForward) {
         for (std::size_t i = 0; i < places.size(); ++i)
@@ -503,6 +503,7 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
         for (std::size_t i = places.size(); i-- > 0;)
             take(i);
     }
+    aOut.AddFiles(taken);
 }
 
 bool TKySearchIndex::Marked(const TKyFile* aFile) const
