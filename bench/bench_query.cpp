@@ -12,6 +12,7 @@
 
 #include "bench/KyBenchCatalogue.h"
 #include "catalogue/KyFileList.h"
+#include "catalogue/KySearchIndex.h"
 #include "catalogue/KyVexaBase.h"
 #include "query/KyCommand.h"
 #include "query/KyVexaCommand.h"
@@ -168,10 +169,9 @@ void BM_PrepareSearch(benchmark::State& aState)
         return;
     TVexaBase& base = *catalogue->Base;
     for (auto _ : aState) {
-        aState.PauseTiming();
-        base.SetFileNameAndExtItem(base.GetFile(0)); // the same key again, but the index must be remade
-        aState.ResumeTiming();
-        base.PrepareSearch();
+        TKySearchIndex index;
+        index.Build(base, base.SortedByNameFiles(), true, base.RootFiles());
+        benchmark::DoNotOptimize(&index);
     }
     SetCounters(aState, aState.range(0), 0);
 }

@@ -275,8 +275,31 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
             fByNamePlaces[rank] = PlaceOf(byName[rank]);
     }
 
+    fChangedKeys.clear();
     fMarks.assign(count, 0);
     fMarked = {0, 0};
+}
+
+bool TKySearchIndex::Update(const TKyFile* aFile)
+{
+    const std::uint32_t place = PlaceOf(aFile);
+    if (place == kNone)
+        return false;
+    std::fill(fKeys.begin() + fStarts[place], fKeys.begin() + fStarts[place + 1] - 1, u'\0');
+    fChangedKeys[place] = std::u16string(aFile->Name());
+    fKinds[place] = KindNumber(aFile->IsFolder(), aFile->Ext());
+    return true;
+}
+
+std::uint32_t TKySearchIndex::KindNumber(bool aFolder, std::u16string_view aExt)
+{
+    for (std::size_t kind = 0; kind < fKindExts.size(); ++kind) {
+        if ((fKindIsFolder[kind] != 0) == aFolder && fKindExts[kind] == aExt)
+            return static_cast<std::uint32_t>(kind);
+    }
+    fKindExts.emplace_back(aExt);
+    fKindIsFolder.push_back(aFolder ? 1 : 0);
+    return static_cast<std::uint32_t>(fKindExts.size() - 1);
 }
 
 bool TKySearchIndex::IsCurrentFor(const TKyFileList& aMainList,
@@ -408,6 +431,19 @@ void TKySearchIndex::NarrowEntryByEntry(const std::vector<std::u16string_view>& 
 }
 
 void TKySearchIndex::NarrowByScanning(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+{
+    // Changed keys are blank in the block: the scan below would take them for keys without the words.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> changed;
+    for (const auto& [place, key] : fChangedKeys) {
+        if (place >= aRange.First && place < aRange.Last)
+            changed.emplace_back(place, fMarks[place]);
+    }
+    ScanBlock(aWords, aInclude, aRange);
+    for (const auto& [place, mark] : changed)
+        fMarks[place] = mark && HoldsAll(KeyAt(place), aWords) == aInclude ? 1 : 0;
+}
+
+void TKySearchIndex::ScanBlock(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
 {
     // The word whose rarest unit is rarest leads: the block of keys is searched for that unit alone, and only
     // where it occurs are the words compared and the key found.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/KyFileList.h"
@@ -26,6 +27,10 @@ public:
                       const TKyFileList& aRoots,
                       std::uint64_t aKeysVersion) const;
     void SetKeysVersion(std::uint64_t aValue) noexcept { fKeysVersion = aValue; }
+
+    // The entry's key or extension changed (a rename): from now on its place holds the new ones. Cheaper than
+    // a new index; false when the entry is not in the main list.
+    bool Update(const TKyFile* aFile);
 
     // The start sets: everything; everything below aFolder (aFolder itself excluded); aFolder's child list.
     void MarkAll();
@@ -53,13 +58,19 @@ private:
 
     // The entry's place in the walk, kNone when it is not in the main list.
     std::uint32_t PlaceOf(const TKyFile* aFile) const;
-    std::u16string_view KeyAt(std::uint32_t aPlace) const noexcept
+    std::u16string_view KeyAt(std::uint32_t aPlace) const
     {
+        if (!fChangedKeys.empty()) {
+            if (const auto changed = fChangedKeys.find(aPlace); changed != fChangedKeys.end())
+                return changed->second;
+        }
         return {fKeys.data() + fStarts[aPlace], fStarts[aPlace + 1] - fStarts[aPlace] - 1};
     }
+    std::uint32_t KindNumber(bool aFolder, std::u16string_view aExt);
     void NarrowRange(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
     void NarrowEntryByEntry(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
     void NarrowByScanning(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
+    void ScanBlock(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
     template<typename Work>
     void Split(TRange aRange, Work aWork);
 
@@ -87,6 +98,10 @@ private:
     // Places of the main list's and the name list's entries, in their orders.
     std::vector<std::uint32_t> fMainPlaces;
     std::vector<std::uint32_t> fByNamePlaces;
+
+    // Keys changed since the index was made, by place; their old texts in fKeys are blanked (NUL units), so the
+    // search of the block passes them by and looks at them here.
+    std::unordered_map<std::uint32_t, std::u16string> fChangedKeys;
 
     // How often each unit occurs in the keys: a word is looked for by its rarest unit.
     std::vector<std::uint32_t> fUnitCounts;

@@ -263,7 +263,16 @@ void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName)
 
 void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile)
 {
+    // One changed entry is patched into a current search index; making it anew would stall the next search.
+    const bool indexCurrent = fSearchIndex.IsCurrentFor(*this, fSortedByNameFiles, fRootFiles, fKeysVersion);
+    ResetTexts(aFile);
     ++fKeysVersion;
+    if (indexCurrent && fSearchIndex.Update(aFile))
+        fSearchIndex.SetKeysVersion(fKeysVersion);
+}
+
+void TVexaBase::ResetTexts(TKyFile* aFile)
+{
     SetTextsFromName(aFile, aFile->DataName());
     aFile->SetSmallImageIndex(-1);
     aFile->SetLargeImageIndex(-1);
@@ -274,7 +283,8 @@ void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile)
 void TVexaBase::SetFileNameAndExt()
 {
     for (TKyFile* file : fItems)
-        SetFileNameAndExtItem(file);
+        ResetTexts(file);
+    ++fKeysVersion; // the search index is made anew for the next search
 }
 
 bool TVexaBase::Exist(TKyFile* aFile)

@@ -102,6 +102,7 @@ private:
     bool LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError);
     static void AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo);
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
+    void ResetTexts(TKyFile* aFile); // keys and extension from the name, pictures to be looked up again
     void BuildNameOrder();
     void FreeEntries();
     TKySearchIndex& SearchIndex(); // rebuilt first when the lists or keys changed since

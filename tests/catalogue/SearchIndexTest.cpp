@@ -202,6 +202,41 @@ TEST_F(SearchIndexTest, StepsAgreeWithThePlainRulesOnEveryEntry)
     }
 }
 
+TEST_F(SearchIndexTest, RenamedEntriesAreFoundByTheirNewNamesOnly)
+{
+    std::mt19937 random(5);
+    std::vector<std::u16string> oldKeys;
+    std::vector<std::u16string> newNames;
+    for (int i = 0; i < 60; ++i) {
+        TKyFile* file = fBase.GetFile(static_cast<int>(random() % fBase.Items().size()));
+        oldKeys.emplace_back(file->Name());
+        // New names of another shape: other units, and files change their extension.
+        std::u16string name = u"ren" + RandomText(random, 1, 6) + u"_" + DecodeFileName(std::to_string(i));
+        if (!file->IsFolder())
+            name += i % 2 ? u".zq" : u".Ab";
+        newNames.push_back(name);
+        file->SetDataName(name);
+        fBase.SetFileNameAndExtItem(file);
+    }
+    const TKyFile* folder = fBase.RootFiles().GetFile(0);
+    const std::vector<std::vector<TRequest>> queries = {
+        {{false, true, {u"ren"}}},
+        {{false, true, {oldKeys[0]}}},
+        {{false, true, {newNames[1].substr(0, 5)}}},
+        {{false, false, {u"ren"}}},
+        {{false, true, {u"a"}}, {false, false, {u"ren"}}},
+        {{true, true, {u".zq"}}},
+        {{true, true, {u".ab"}}},
+    };
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        SCOPED_TRACE(i);
+        Expect(nullptr, false, queries[i]);
+        Expect(folder, true, queries[i]);
+        // Few marks: each entry is looked at by itself.
+        Expect(nullptr, false, {{false, true, {u"ren"}}, queries[i].front()});
+    }
+}
+
 TEST_F(SearchIndexTest, NewKeysAreSearchedAfterTheConditionsChange)
 {
     Run(nullptr, false, {{false, true, {u"ａ"}}});
