@@ -161,6 +161,8 @@ void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
     std::vector<TRankedKey> keys(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
         for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kPrefetchAhead < aEnd)
+                Prefetch(aItems[i + kPrefetchAhead]);
             TKyFile* file = aItems[i];
             const auto [group, key] = aKeyOf(file);
             keys[i] = {group, file->NameRank(), key, file};
@@ -207,6 +209,8 @@ bool SortByNameRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     std::vector<TKeyedFile> keys(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
         for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kPrefetchAhead < aEnd)
+                Prefetch(aItems[i + kPrefetchAhead]);
             TKyFile* file = aItems[i];
             // Descending: folders first, then names descending.
             const std::uint64_t key = aBeginSmall
@@ -216,10 +220,15 @@ bool SortByNameRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
         }
     });
     RadixSortByKey(keys);
+    // The entries and their names are fetched ahead: in name order they lie all over memory.
     std::atomic<bool> accepted = true;
     RunInHalves(keys.size(), [&](std::size_t aBegin, std::size_t aEnd) {
         const auto compare = aBeginSmall ? SortByName : SortByNameR;
         for (std::size_t i = std::max<std::size_t>(aBegin, 1); i < aEnd && accepted; ++i) {
+            if (i + kPrefetchAhead < aEnd)
+                Prefetch(keys[i + kPrefetchAhead].File);
+            if (i + kPrefetchAhead / 2 < aEnd)
+                __builtin_prefetch(keys[i + kPrefetchAhead / 2].File->Name().data());
             if (compare(keys[i - 1].File, keys[i].File) > 0)
                 accepted = false;
         }
@@ -316,6 +325,10 @@ void SortByExtRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     std::vector<std::uint32_t> numberOf(aItems.size());
     std::vector<TKeyedFile> keys(aItems.size());
     for (std::size_t i = 0; i < aItems.size(); ++i) {
+        if (i + kPrefetchAhead < aItems.size())
+            Prefetch(aItems[i + kPrefetchAhead]);
+        if (i + kPrefetchAhead / 2 < aItems.size())
+            __builtin_prefetch(aItems[i + kPrefetchAhead / 2]->Ext().data());
         TKyFile* file = aItems[i];
         numberOf[i] = numbers.Number(file->Ext());
         keys[i] = {file->NameRank(), file};
@@ -351,11 +364,11 @@ void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeg
         break;
     case TKySortType::stName:
         if (!ranked || !SortByNameRanks(aItems, up)) {
-            SortByTextsOf(aItems,
-                          [&aItems](std::size_t i) {
-                              return aItems[i]->Name();
-                          },
-                          {true, up, TTextTie::Free});
+            SortByTexts(aItems,
+                        [](const TKyFile* aFile) {
+                            return aFile->Name();
+                        },
+                        {true, up, TTextTie::Free});
         }
         break;
     case TKySortType::stDate: {
@@ -387,20 +400,16 @@ void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeg
         if (ranked) {
             SortByExtRanks(aItems, up);
         } else {
-            SortByTextsOf(aItems,
-                          [&aItems](std::size_t i) {
-                              return aItems[i]->Ext();
-                          },
-                          {false, up, nameTie});
+            SortByTexts(aItems,
+                        [](const TKyFile* aFile) {
+                            return aFile->Ext();
+                        },
+                        {false, up, nameTie});
         }
         break;
     case TKySortType::stFolder:
         if (!ranked || !SortByFolderNames(aItems, up)) {
-            SortByTextsOf(aItems,
-                          [&aItems](std::size_t i) {
-                              return FolderText(aItems[i]);
-                          },
-                          {false, up, nameTie});
+            SortByTexts(aItems, FolderText, {false, up, nameTie});
         }
         break;
     case TKySortType::stCount:

@@ -17,9 +17,13 @@ struct TTextOrder {
     TTextTie Tie = TTextTie::Free;
 };
 
-// Sorts aItems by aTexts (aTexts[i] belongs to aItems[i]) compared as CompareText does, then by the tie; the
-// texts must stay valid during the call. Gives the order std::sort with the matching comparator gives, up to
-// the order of entries the comparator leaves tied.
+// The text of an entry that an order compares: its key, its extension, ...
+using TEntryText = std::u16string_view (*)(const TKyFile* aFile);
+
+// Sorts aItems by the texts aTextOf gives, compared as CompareText does, then by the tie. Gives the order
+// std::sort with the matching comparator gives, up to the order of entries the comparator leaves tied.
+void SortByTexts(std::vector<TKyFile*>& aItems, TEntryText aTextOf, TTextOrder aOrder);
+// The same with the texts given: aTexts[i] belongs to aItems[i] and stays valid during the call.
 void SortByTexts(std::vector<TKyFile*>& aItems, const std::vector<std::u16string_view>& aTexts, TTextOrder aOrder);
 
 } // namespace vexa

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <span>
@@ -121,8 +122,9 @@ struct TFolderNodes {
 };
 
 // A path, or a reversed path, is a chain of names each followed by a mark: '/' where the chain goes on, kEnd where
-// it ends. Compared unit by unit, chains order as their texts do (a text that ends sorts first), and as no name
+// it ends. Compared unit by unit, chains order as their texts do (a text that ends sorts first), and where no name
 // holds '/' or U+0000, two different steps differ before either's mark is passed: chains compare step by step.
+// (A name holding one makes a step that begins another, which the path walk notices.)
 constexpr char16_t kEnd = 0;
 constexpr std::size_t kTokenUnits = 8; // units of a step packed into its key, its mark included
 constexpr std::uint32_t kGoesOn = std::uint32_t(1) << 31; // in TToken::Ref: the mark is '/'
@@ -163,12 +165,14 @@ TToken MakeToken(std::u16string_view aName, std::uint32_t aRef)
             aRef};
 }
 
-// aText1 then aMark1 against aText2 then aMark2, from unit aFrom on (the units before are equal).
+// aText1 then aMark1 against aText2 then aMark2, from unit aFrom on (the units before are equal). aBeginning is
+// set when one chain is a proper beginning of the other.
 int CompareMarked(std::u16string_view aText1,
                   char16_t aMark1,
                   std::u16string_view aText2,
                   char16_t aMark2,
-                  std::size_t aFrom)
+                  std::size_t aFrom,
+                  bool& aBeginning)
 {
     const std::size_t common = std::min(aText1.size(), aText2.size());
     for (std::size_t i = aFrom; i < common; ++i) {
@@ -183,20 +187,35 @@ int CompareMarked(std::u16string_view aText1,
         return next1 < next2 ? -1 : 1;
     if (aText1.size() == aText2.size())
         return 0;
+    aBeginning = true;
     return aText1.size() < aText2.size() ? -1 : 1; // the shorter chain ended where the other goes on
 }
 
-int CompareTokens(const TToken& a, const TToken& b)
+// Sets aBeginning when one step is a proper beginning of the other, which steps of plain names never are (the
+// first difference lies past the shorter one's mark, in its padding).
+int CompareTokens(const TToken& a, const TToken& b, bool& aBeginning)
 {
-    if (a.High != b.High)
-        return a.High < b.High ? -1 : 1;
-    if (a.Low != b.Low)
+    if (a.High != b.High || a.Low != b.Low) {
+        const int unit =
+            a.High != b.High ? std::countl_zero(a.High ^ b.High) / 16 : 4 + std::countl_zero(a.Low ^ b.Low) / 16;
+        if (static_cast<std::uint32_t>(unit) > std::min(a.Length, b.Length))
+            aBeginning = true;
+        if (a.High != b.High)
+            return a.High < b.High ? -1 : 1;
         return a.Low < b.Low ? -1 : 1;
+    }
     if (a.Length >= kTokenUnits && b.Length >= kTokenUnits)
-        return CompareMarked(TextOf(a), MarkOf(a), TextOf(b), MarkOf(b), kTokenUnits);
+        return CompareMarked(TextOf(a), MarkOf(a), TextOf(b), MarkOf(b), kTokenUnits, aBeginning);
     if (a.Length == b.Length && MarkOf(a) == MarkOf(b))
         return 0;
-    return CompareMarked(TextOf(a), MarkOf(a), TextOf(b), MarkOf(b), 0);
+    return CompareMarked(TextOf(a), MarkOf(a), TextOf(b), MarkOf(b), 0, aBeginning);
+}
+
+// For steps of plain names, which no step begins.
+int CompareTokens(const TToken& a, const TToken& b)
+{
+    bool beginning = false;
+    return CompareTokens(a, b, beginning);
 }
 
 // The chain of a is a proper beginning of the chain of b.
@@ -211,13 +230,25 @@ bool IsBeginningOf(const TToken& a, const TToken& b)
     return MarkOf(a) == Fold(b.Text[a.Length]);
 }
 
-// A name a chain can hold: no '/' (it would read as a mark) and no U+0000 (the mark kEnd).
+// A name a chain can hold: no '/' (it would read as a mark) and no U+0000 (the mark kEnd). Every listed name is
+// checked, so four units are tested at a time: a unit equal to 0 sets the top bit of its lane in
+// (units - ones) & ~units.
 bool IsPlainName(std::u16string_view aName)
 {
-    bool plain = true;
-    for (const char16_t unit : aName)
-        plain &= unit != u'/' && unit != 0;
-    return plain;
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t kTops = 0x8000800080008000ull;
+    std::uint64_t found = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= aName.size(); i += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, aName.data() + i, sizeof units);
+        const std::uint64_t slashes = units ^ (kOnes * u'/');
+        found |= ((units - kOnes) & ~units) | ((slashes - kOnes) & ~slashes);
+    }
+    found &= kTops;
+    for (; i < aName.size(); ++i)
+        found |= aName[i] == u'/' || aName[i] == 0;
+    return found == 0;
 }
 
 // The steps below each folder, and the steps of the search folders, ready for the walk.
@@ -232,100 +263,109 @@ public:
 
     bool Sort(bool aBeginSmall)
     {
-        if (fItems.size() >= kGoesOn || !Collect() || !SortTop())
+        if (fItems.size() >= kGoesOn)
+            return false;
+        Collect();
+        if (!SortTop())
             return false;
         SortSegments();
-        std::vector<TKyFile*> sorted;
-        std::vector<bool> tied; // the entry's path equals the previous one's
-        Walk(sorted, tied);
-        if (sorted.size() != fItems.size())
+        const std::size_t count = fItems.size();
+        std::vector<std::uint32_t> order(count); // item indices in path order
+        std::vector<std::uint8_t> tied(count); // 1: the entry's path equals the previous one's
+        if (Walk(order, tied) != count || fBeginning)
             return false;
+        std::vector<TKyFile*> sorted(count);
         if (aBeginSmall) {
-            fItems.swap(sorted);
-            return true;
+            RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
+                for (std::size_t i = aBegin; i < aEnd; ++i)
+                    sorted[i] = fItems[order[i]];
+            });
+        } else {
+            // Descending: runs of equal paths in reverse, each still in SortByName order.
+            std::size_t out = 0;
+            for (std::size_t end = count; end > 0;) {
+                std::size_t begin = end - 1;
+                while (begin > 0 && tied[begin])
+                    --begin;
+                for (std::size_t i = begin; i < end; ++i)
+                    sorted[out++] = fItems[order[i]];
+                end = begin;
+            }
         }
-        // Descending: runs of equal paths in reverse, each still in SortByName order.
-        std::size_t out = 0;
-        for (std::size_t end = sorted.size(); end > 0;) {
-            std::size_t begin = end - 1;
-            while (begin > 0 && tied[begin])
-                --begin;
-            std::copy(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
-                      sorted.begin() + static_cast<std::ptrdiff_t>(end),
-                      fItems.begin() + static_cast<std::ptrdiff_t>(out));
-            out += end - begin;
-            end = begin;
-        }
+        fItems.swap(sorted);
         return true;
     }
 
 private:
     // Numbers the folders, lays out each folder's steps (its listed children, and its sub-folders with listed
     // entries below) as one segment, the roots' level last, and fills the steps.
-    bool Collect()
+    void Collect()
     {
+        // Reading the entries and their names is what takes time: they are read in memory order, and the steps of
+        // each segment are laid out in that order too.
         const std::size_t count = fItems.size();
-        std::vector<std::uint32_t> folderOf(count); // the node of the item's folder; kNoNode for a root
-        std::vector<std::uint32_t> roots; // listed roots
-        for (std::size_t i = 0; i < count; ++i) {
-            const TKyFile* parent = fItems[i]->Parent();
-            folderOf[i] = parent ? fNodes.Add(parent) : kNoNode;
-            if (!parent)
-                roots.push_back(static_cast<std::uint32_t>(i));
-        }
+        const std::vector<std::uint32_t> byAddress = MemoryOrder(fItems);
+        std::vector<const TKyFile*> parents(count); // by address
+        RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
+            for (std::size_t k = aBegin; k < aEnd; ++k) {
+                if (k + kPrefetchAhead < aEnd)
+                    Prefetch(fItems[byAddress[k + kPrefetchAhead]]);
+                parents[k] = fItems[byAddress[k]]->Parent();
+            }
+        });
+        std::vector<std::uint32_t> folderOf(count); // by address: the node of the item's folder; kNoNode for a root
+        for (std::size_t k = 0; k < count; ++k)
+            folderOf[k] = parents[k] ? fNodes.Add(parents[k]) : kNoNode;
         const std::uint32_t nodes = fNodes.Count();
-        bool plain = true;
-        for (std::uint32_t n = 0; n < nodes; ++n) {
-            if (fNodes.Parents[n] != kNoNode)
-                plain &= IsPlainName(fNodes.Files[n]->DataName());
-        }
         fTop = nodes;
         fStarts.assign(nodes + 2, 0);
         const auto segmentOf = [&](std::uint32_t aFolder) {
             return aFolder == kNoNode ? fTop : aFolder;
         };
-        for (std::size_t i = 0; i < count; ++i)
-            ++fStarts[segmentOf(folderOf[i]) + 1];
+        for (std::size_t k = 0; k < count; ++k)
+            ++fStarts[segmentOf(folderOf[k]) + 1];
         for (std::uint32_t n = 0; n < nodes; ++n)
             ++fStarts[segmentOf(fNodes.Parents[n]) + 1];
         for (std::size_t s = 1; s < fStarts.size(); ++s)
             fStarts[s] += fStarts[s - 1];
+        // What each step stands for, segment by segment; the steps are then filled in place.
+        std::vector<std::uint32_t> refs(fStarts.back());
         std::vector<std::uint32_t> next(fStarts.begin(), fStarts.end() - 1);
-        std::vector<std::uint32_t>& positions = folderOf; // each read before it is overwritten
-        for (std::size_t i = 0; i < count; ++i) {
-            if (folderOf[i] != kNoNode)
-                positions[i] = next[folderOf[i]]++;
-        }
-        fTokens.resize(fStarts.back());
-
-        std::atomic<bool> plainItems = true;
-        RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
-            bool plainHere = true;
-            for (std::size_t i = aBegin; i < aEnd; ++i) {
-                const TKyFile* file = fItems[i];
-                if (!file->Parent())
-                    continue;
-                const std::u16string_view name = file->DataName();
-                plainHere &= IsPlainName(name);
-                fTokens[positions[i]] = MakeToken(name, static_cast<std::uint32_t>(i));
+        for (std::size_t k = 0; k < count; ++k)
+            refs[next[segmentOf(folderOf[k])]++] = byAddress[k];
+        for (std::uint32_t n = 0; n < nodes; ++n)
+            refs[next[segmentOf(fNodes.Parents[n])]++] = n | kGoesOn;
+        fTokens.resize(refs.size());
+        const std::size_t topBegin = fStarts[fTop];
+        RunInHalves(topBegin, [&](std::size_t aBegin, std::size_t aEnd) {
+            for (std::size_t p = aBegin; p < aEnd; ++p) {
+                if (p + kPrefetchAhead < aEnd)
+                    Prefetch(FileOf(refs[p + kPrefetchAhead]));
+                if (p + kPrefetchAhead / 2 < aEnd)
+                    __builtin_prefetch(FileOf(refs[p + kPrefetchAhead / 2])->DataName().data());
+                const std::uint32_t ref = refs[p];
+                fTokens[p] = MakeToken(FileOf(ref)->DataName(), ref);
             }
-            if (!plainHere)
-                plainItems = false;
         });
-        if (!plain || !plainItems)
-            return false;
         // A search folder's step is its whole path: the entry itself by Path, what lies below it by the text that
         // begins the paths of its children (the path with one '/').
-        for (const std::uint32_t root : roots)
-            fTokens[next[fTop]++] = MakeToken(fRootTexts.emplace_back(fItems[root]->Path()), root);
-        for (std::uint32_t n = 0; n < nodes; ++n) {
-            const std::uint32_t parent = fNodes.Parents[n];
-            std::u16string_view name = fNodes.Files[n]->DataName();
-            if (parent == kNoNode && !name.empty() && name.back() == u'/')
+        for (std::size_t p = topBegin; p < refs.size(); ++p) {
+            const std::uint32_t ref = refs[p];
+            if ((ref & kGoesOn) == 0) {
+                fTokens[p] = MakeToken(fRootTexts.emplace_back(fItems[ref]->Path()), ref);
+                continue;
+            }
+            std::u16string_view name = fNodes.Files[ref & ~kGoesOn]->DataName();
+            if (!name.empty() && name.back() == u'/')
                 name.remove_suffix(1);
-            fTokens[next[segmentOf(parent)]++] = MakeToken(name, n | kGoesOn);
+            fTokens[p] = MakeToken(name, ref);
         }
-        return true;
+    }
+
+    // The entry a step stands for (for a step below a folder, the folder).
+    const TKyFile* FileOf(std::uint32_t aRef) const
+    {
+        return (aRef & kGoesOn) != 0 ? fNodes.Files[aRef & ~kGoesOn] : fItems[aRef];
     }
 
     std::span<TToken> Segment(std::uint32_t aNode)
@@ -333,13 +373,25 @@ private:
         return {fTokens.data() + fStarts[aNode], fTokens.data() + fStarts[aNode + 1]};
     }
 
-    bool StepLess(const TToken& a, const TToken& b) const
+    // Entries of equal paths fall to the name comparator.
+    bool StepLess(const TToken& a, const TToken& b, bool& aBeginning) const
     {
-        const int order = CompareTokens(a, b);
+        const int order = CompareTokens(a, b, aBeginning);
         if (order != 0)
             return order < 0;
-        // Entries of equal paths fall to the name comparator.
         return (a.Ref & kGoesOn) == 0 && SortByName(fItems[a.Ref], fItems[b.Ref]) < 0;
+    }
+
+    // Notes in fBeginning a step that begins a sibling: a name holding '/' or U+0000, whose path the walk would
+    // misplace. A sort compares every pair it leaves side by side, and a step that begins another has such a one
+    // next to it.
+    bool StepLess(const TToken& a, const TToken& b)
+    {
+        bool beginning = false;
+        const bool less = StepLess(a, b, beginning);
+        if (beginning)
+            fBeginning = true;
+        return less;
     }
 
     // The roots' level: whole paths, which may hold '/', so that one can begin another: a search folder inside
@@ -357,7 +409,8 @@ private:
         std::stable_sort(top.begin(), top.end(), [&](const TToken& a, const TToken& b) {
             if (sameRoot(a, b))
                 return (a.Ref & kGoesOn) == 0;
-            return StepLess(a, b);
+            bool beginning = false; // checked below
+            return StepLess(a, b, beginning);
         });
         for (std::size_t i = 1; i < top.size(); ++i) {
             if (IsBeginningOf(top[i - 1], top[i]) && !sameRoot(top[i - 1], top[i]))
@@ -390,7 +443,8 @@ private:
     }
 
     // Depth first through the sorted steps. Sub-folders whose names are equal (folded) have their steps merged.
-    void Walk(std::vector<TKyFile*>& aSorted, std::vector<bool>& aTied)
+    // Returns how many entries it put into aOrder.
+    std::size_t Walk(std::vector<std::uint32_t>& aOrder, std::vector<std::uint8_t>& aTied)
     {
         struct TFrame {
             const TToken* Next;
@@ -398,8 +452,7 @@ private:
         };
         std::vector<TFrame> frames;
         std::deque<std::vector<TToken>> merged;
-        aSorted.reserve(fItems.size());
-        aTied.reserve(fItems.size());
+        std::size_t out = 0;
         const std::span<TToken> top = Segment(fTop);
         frames.push_back({top.data(), top.data() + top.size()});
         while (!frames.empty()) {
@@ -414,9 +467,9 @@ private:
                 ++last;
             frame.Next = last;
             if ((first->Ref & kGoesOn) == 0) {
-                for (const TToken* step = first; step != last; ++step) {
-                    aSorted.push_back(fItems[step->Ref]);
-                    aTied.push_back(step != first);
+                for (const TToken* step = first; step != last && out < aOrder.size(); ++step) {
+                    aOrder[out] = step->Ref;
+                    aTied[out++] = step != first;
                 }
             } else if (last - first == 1) {
                 const std::span<TToken> below = Segment(first->Ref & ~kGoesOn);
@@ -433,6 +486,7 @@ private:
                 frames.push_back({steps.data(), steps.data() + steps.size()});
             }
         }
+        return out;
     }
 
     std::vector<TKyFile*>& fItems;
@@ -441,6 +495,7 @@ private:
     std::vector<std::uint32_t> fStarts; // where each node's segment begins; the roots' level is fTop
     std::uint32_t fTop = 0;
     std::deque<std::u16string> fRootTexts; // the paths of listed roots, which the steps point into
+    std::atomic<bool> fBeginning = false;
 };
 
 struct TKeyedFile {
@@ -494,6 +549,8 @@ bool SortByRevPathChains(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     std::vector<std::uint32_t> chainOf(count);
     std::vector<TKeyedFile> keyed(count);
     for (std::size_t k = 0; k < count; ++k) {
+        if (k + kPrefetchAhead < count)
+            Prefetch(aItems[k + kPrefetchAhead]);
         TKyFile* file = aItems[k];
         if (!file->Parent())
             return false;
@@ -575,6 +632,8 @@ bool SortByFolderNames(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     std::vector<std::uint32_t> textOf(count);
     std::vector<TKeyedFile> keyed(count);
     for (std::size_t k = 0; k < count; ++k) {
+        if (k + kPrefetchAhead < count)
+            Prefetch(aItems[k + kPrefetchAhead]);
         TKyFile* file = aItems[k];
         keyed[k] = {file->NameRank(), file};
         const TKyFile* parent = file->Parent();

@@ -11,6 +11,7 @@
 #include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KyUnicode.h"
+#include "tests/catalogue/EntryTree.h"
 #include "tests/catalogue/TestTrees.h"
 
 namespace vexa
@@ -365,6 +366,40 @@ TEST(CatalogueOrderTest, SearchFoldersInsideOrBesideOthersSortAsTheirComparators
                 });
                 for (std::size_t i = 0; i < expected.size(); ++i)
                     ASSERT_EQ(compare(list.Items()[i], expected[i]), 0) << i;
+            }
+        }
+    }
+}
+
+// A name holding '/' (only a damaged catalogue file could bring one) reads as a path of its own: "a/b" beside the
+// folder "a" sorts among a's entries. The same with U+0000, which sorts before every unit. The unit sits at each
+// place of the name's first units.
+TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
+{
+    for (const char16_t unit : {u'/', u'\0'}) {
+        for (std::size_t length = 1; length <= 10; ++length) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(unit) << " after " << length);
+            test::TEntryTree tree;
+            TKyFile* root = tree.AddRoot(u"/r", u"R");
+            const std::u16string folderName(length, u'a');
+            TKyFile* folder = tree.AddFolder(root, folderName);
+            std::vector<TKyFile*> entries = {folder,
+                                             tree.AddFile(folder, u"a"),
+                                             tree.AddFile(folder, u"c"),
+                                             tree.AddFile(root, folderName + unit + u"b"),
+                                             tree.AddFile(root, folderName + u" x"),
+                                             tree.AddFile(root, folderName + u".y"),
+                                             tree.AddFile(root, u"zz")};
+            for (const bool up : {true, false}) {
+                TKyFileList list;
+                for (TKyFile* file : entries)
+                    list.AddFile(file);
+                list.Sort(TKySortType::stPath, up);
+                std::vector<TKyFile*> expected = entries;
+                std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
+                    return (up ? SortByPath(a, b) : SortByPathR(a, b)) < 0;
+                });
+                EXPECT_EQ(test::NamesOf(list), test::NamesOf(expected));
             }
         }
     }
