@@ -1,7 +1,7 @@
-// vexa-bench-query: a query's steps, from the text to the sorted result list, and the sorts of a million-entry
-// result by every column, on the catalogue of a generated tree: the one vexa-bench uses (bench/KyBenchCatalogue.h).
-// Each query runs over the whole catalogue and, as "folder", inside the root's largest sub-folder with everything
-// below it.
+// vexa-bench-query: a query's steps, from the text to the sorted result list, the sorts of a million-entry result
+// by every column, and the name order of a whole catalogue, on the catalogue of a generated tree: the one
+// vexa-bench uses (bench/KyBenchCatalogue.h). Each query runs over the whole catalogue and, as "folder", inside the
+// root's largest sub-folder with everything below it.
 // A quick run: vexa-bench-query --benchmark_filter=/100000
 #include <map>
 #include <memory>
@@ -236,6 +236,34 @@ void BM_SortResult(benchmark::State& aState, TKySortType aSortType, bool aBeginS
     SetCounters(aState, count, count);
 }
 
+// The name order a scan or a load builds for the whole catalogue (its by-name copy), which no name rank can help:
+// the ranks are made from it. The ranks are cleared for each round and given back after it.
+void BM_NameOrder(benchmark::State& aState)
+{
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
+        return;
+    const std::vector<TKyFile*>& entries = catalogue->Base->Items();
+    std::vector<std::uint32_t> ranks(entries.size());
+    TKyFileList list;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        list.Assign(*catalogue->Base);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            ranks[i] = entries[i]->NameRank();
+            entries[i]->SetNameRank(kNoNameRank);
+        }
+        aState.ResumeTiming();
+        list.Sort(TKySortType::stName, true);
+        benchmark::DoNotOptimize(list.Items().data());
+        aState.PauseTiming();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i]->SetNameRank(ranks[i]);
+        aState.ResumeTiming();
+    }
+    SetCounters(aState, list.Count(), list.Count());
+}
+
 void RegisterAll()
 {
     for (const TBenchQuery& query : kQueries) {
@@ -260,6 +288,7 @@ void RegisterAll()
             benchmark::RegisterBenchmark(name.c_str(), BM_SortResult, sort.SortType, up)->Apply(Sizes);
         }
     }
+    benchmark::RegisterBenchmark("BM_NameOrder", BM_NameOrder)->Apply(Sizes);
 }
 
 } // namespace

@@ -1,18 +1,53 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
 namespace vexa
 {
 
+// Inputs from this size on are worth a second thread.
+inline constexpr std::size_t kParallelFrom = 1 << 15;
+
+inline bool UseTwoThreads(std::size_t aCount)
+{
+    return aCount >= kParallelFrom && std::thread::hardware_concurrency() >= 2;
+}
+
+// Runs aWork(aBegin, aEnd) over [0, aCount): large counts in two halves, one on a second thread.
+template<typename Work>
+void RunInHalves(std::size_t aCount, Work aWork)
+{
+    if (!UseTwoThreads(aCount)) {
+        aWork(std::size_t(0), aCount);
+        return;
+    }
+    std::jthread second(aWork, aCount / 2, aCount);
+    aWork(std::size_t(0), aCount / 2);
+}
+
+// Loops over large lists of entries wait mostly for memory: they ask for an entry this many items ahead (see
+// Prefetch), and for what the entry points to half as far ahead.
+inline constexpr std::size_t kPrefetchAhead = 16;
+
+// Asks the cache for every line of *aObject, ahead of a loop reaching it.
+template<typename T>
+void Prefetch(const T* aObject)
+{
+    const char* bytes = reinterpret_cast<const char*>(aObject);
+    for (std::size_t offset = 0; offset < sizeof(T); offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(T) - 1);
+}
+
 // std::sort, on two threads for large inputs: each half is sorted on its own core, then the halves are merged.
 template<typename T, typename Less>
 void ParallelSort(std::vector<T>& aItems, Less aLess)
 {
-    constexpr std::size_t kParallelFrom = 1 << 15;
-    if (aItems.size() < kParallelFrom || std::thread::hardware_concurrency() < 2) {
+    if (!UseTwoThreads(aItems.size())) {
         std::sort(aItems.begin(), aItems.end(), aLess);
         return;
     }
@@ -24,6 +59,109 @@ void ParallelSort(std::vector<T>& aItems, Less aLess)
         std::sort(middle, aItems.end(), aLess);
     }
     std::inplace_merge(aItems.begin(), middle, aItems.end(), aLess);
+}
+
+// Sorts records by their std::uint64_t field Key, stably, eleven bits a pass from the lowest; bits in which no two
+// keys differ cost no pass. Large inputs are counted and scattered by two threads, each taking one half.
+template<typename T>
+void RadixSortByKey(std::vector<T>& aItems)
+{
+    constexpr int kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
+    using TCounts = std::array<std::size_t, kBuckets>;
+    const std::size_t count = aItems.size();
+    if (count < 2)
+        return;
+    const int parts = UseTwoThreads(count) ? 2 : 1;
+    const std::size_t bounds[3] = {0, parts == 2 ? count / 2 : count, count};
+    const auto inParts = [parts](auto aWork) {
+        if (parts == 2) {
+            std::jthread second(aWork, 1);
+            aWork(0);
+        } else {
+            aWork(0);
+        }
+    };
+
+    std::uint64_t all[2] = {~std::uint64_t(0), ~std::uint64_t(0)};
+    std::uint64_t any[2] = {0, 0};
+    inParts([&](int aPart) {
+        std::uint64_t allBits = ~std::uint64_t(0);
+        std::uint64_t anyBits = 0;
+        for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i) {
+            allBits &= aItems[i].Key;
+            anyBits |= aItems[i].Key;
+        }
+        all[aPart] = allBits;
+        any[aPart] = anyBits;
+    });
+    const std::uint64_t varying = (all[0] & all[1]) ^ (any[0] | any[1]);
+
+    std::vector<T> buffer(count);
+    std::vector<T>* from = &aItems;
+    std::vector<T>* to = &buffer;
+    std::vector<TCounts> starts(parts);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        if (((varying >> shift) & (kBuckets - 1)) == 0)
+            continue;
+        inParts([&, shift](int aPart) {
+            TCounts& counts = starts[aPart];
+            counts.fill(0);
+            const std::vector<T>& source = *from;
+            for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i)
+                ++counts[(source[i].Key >> shift) & (kBuckets - 1)];
+        });
+        // Bucket b of a part starts after every smaller bucket and after bucket b of the part before.
+        std::size_t next = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            for (int p = 0; p < parts; ++p) {
+                const std::size_t size = starts[p][b];
+                starts[p][b] = next;
+                next += size;
+            }
+        }
+        inParts([&, shift](int aPart) {
+            TCounts& start = starts[aPart];
+            const std::vector<T>& source = *from;
+            std::vector<T>& target = *to;
+            for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i)
+                target[start[(source[i].Key >> shift) & (kBuckets - 1)]++] = source[i];
+        });
+        std::swap(from, to);
+    }
+    if (from != &aItems)
+        aItems.swap(buffer);
+}
+
+// The indices of aItems in about the order of the objects' addresses (to the kilobyte, or coarser for items
+// spread very far), for reading a large list's objects, and what they point to in the same order, in a sweep
+// through memory instead of in jumps: a list in date order points all over the catalogue.
+template<typename T>
+std::vector<std::uint32_t> MemoryOrder(const std::vector<T*>& aItems)
+{
+    std::vector<std::uint32_t> order(aItems.size());
+    if (aItems.empty())
+        return order;
+    const auto address = [](const T* aItem) {
+        return reinterpret_cast<std::uintptr_t>(aItem);
+    };
+    std::uintptr_t lowest = UINTPTR_MAX;
+    std::uintptr_t highest = 0;
+    for (const T* item : aItems) {
+        lowest = std::min(lowest, address(item));
+        highest = std::max(highest, address(item));
+    }
+    int shift = 10;
+    while (((highest - lowest) >> shift) >= (std::uintptr_t(1) << 18))
+        ++shift;
+    std::vector<std::uint32_t> starts(((highest - lowest) >> shift) + 2, 0);
+    for (const T* item : aItems)
+        ++starts[((address(item) - lowest) >> shift) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    for (std::size_t i = 0; i < aItems.size(); ++i)
+        order[starts[(address(aItems[i]) - lowest) >> shift]++] = static_cast<std::uint32_t>(i);
+    return order;
 }
 
 } // namespace vexa

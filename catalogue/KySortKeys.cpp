@@ -1,6 +1,7 @@
 #include "catalogue/KySortKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -10,6 +11,8 @@
 #include "catalogue/KyDateTime.h"
 #include "catalogue/KyParallelSort.h"
 #include "catalogue/KySortCompare.h"
+#include "catalogue/KyTextSort.h"
+#include "catalogue/KyTreeOrders.h"
 
 namespace vexa
 {
@@ -21,183 +24,15 @@ namespace
 // fraction of a second. Every fast path gives an order the comparator itself accepts; where the comparator
 // leaves ties free, the name rank (the catalogue's name order) decides them as the name comparator would.
 
-// Text orders compare packed windows of seven folded units, in records that stay in the cache, before they
-// ever touch a text: first the whole list by its first window, then every run of equal windows by the next.
-// A text that ends pads its window with 0, which sorts before every unit a name can hold (names never hold
-// U+0000). Name orders put the folder bit above the first window.
-struct TTextKey {
-    std::uint64_t High; // units 0 to 2 of the window (and the folder bit, see above)
-    std::uint64_t Low; // units 3 to 6 of the window
-    std::uint32_t Index; // into the items and their texts
-    std::uint32_t Tie; // the name rank, for orders whose ties fall to it
-};
-
-constexpr std::size_t kWindowUnits = 7;
-constexpr std::size_t kDeepestWindow = 4096; // past this offset, texts are compared whole
-constexpr std::ptrdiff_t kShortRun = 8; // runs up to this long are compared whole
-
-std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
-{
-    if (aIndex >= aText.size())
-        return 0;
-    const char16_t unit = aText[aIndex];
-    return unit >= u'a' && unit <= u'z' ? unit - 32 : unit;
-}
-
-// How two entries with equal texts are ordered.
-enum class TTie { Free, ByRank, ByName, ByNameR };
-
 template<typename TextOf>
-class TTextSorter
+void SortByTextsOf(std::vector<TKyFile*>& aItems, TextOf aTextOf, TTextOrder aOrder)
 {
-public:
-    TTextSorter(const std::vector<TKyFile*>& aItems, TextOf aTextOf, bool aFoldersFirst, bool aBeginSmall, TTie aTie)
-        : fItems(aItems)
-        , fTextOf(aTextOf)
-        , fFoldersFirst(aFoldersFirst)
-        , fBeginSmall(aBeginSmall)
-        , fTie(aTie)
-    {
-    }
-
-    std::vector<TKyFile*> Sort()
-    {
-        // Paths all begin with their search folder: windows start where the texts first differ.
-        const std::size_t start = fFoldersFirst ? 0 : CommonPrefix();
-        std::vector<TTextKey> keys(fItems.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            keys[i].Index = static_cast<std::uint32_t>(i);
-            keys[i].Tie = fTie == TTie::ByRank ? fItems[i]->NameRank() : 0;
-            Fill(keys[i], start);
-        }
-        constexpr std::uint64_t kFileBit = std::uint64_t(1) << 48;
-        const bool up = fBeginSmall;
-        ParallelSort(keys, [up](const TTextKey& a, const TTextKey& b) {
-            if ((a.High & kFileBit) != (b.High & kFileBit))
-                return (a.High & kFileBit) < (b.High & kFileBit); // folders first in both directions
-            if (a.High != b.High)
-                return up ? a.High < b.High : a.High > b.High;
-            return up ? a.Low < b.Low : a.Low > b.Low;
-        });
-        SortRuns(keys.begin(), keys.end(), start);
-        std::vector<TKyFile*> sorted(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            sorted[i] = fItems[keys[i].Index];
-        return sorted;
-    }
-
-private:
-    using TIterator = std::vector<TTextKey>::iterator;
-
-    // Where the texts of [aBegin, aEnd), equal before aFrom, first differ (folded).
-    std::size_t CommonPrefix(TIterator aBegin, TIterator aEnd, std::size_t aFrom) const
-    {
-        const std::u16string_view first = fTextOf(aBegin->Index);
-        std::size_t common = std::max(first.size(), aFrom);
-        for (auto it = aBegin + 1; it != aEnd && common > aFrom; ++it) {
-            const std::u16string_view text = fTextOf(it->Index);
-            std::size_t same = aFrom;
-            const std::size_t limit = std::min(common, std::max(text.size(), aFrom));
-            while (same < limit && FoldedUnit(text, same) == FoldedUnit(first, same))
-                ++same;
-            common = same;
-        }
-        return common;
-    }
-
-    // The number of leading units every text shares, folded.
-    std::size_t CommonPrefix() const
-    {
-        if (fItems.empty())
-            return 0;
-        const std::u16string_view first = fTextOf(0);
-        std::size_t common = first.size();
-        for (std::size_t i = 1; i < fItems.size() && common > 0; ++i) {
-            const std::u16string_view text = fTextOf(i);
-            std::size_t same = 0;
-            const std::size_t limit = std::min(common, text.size());
-            while (same < limit && FoldedUnit(text, same) == FoldedUnit(first, same))
-                ++same;
-            common = same;
-        }
-        return common;
-    }
-
-    void Fill(TTextKey& aKey, std::size_t aOffset) const
-    {
-        const std::u16string_view text = fTextOf(aKey.Index);
-        std::uint64_t high = aOffset == 0 && fFoldersFirst && !fItems[aKey.Index]->IsFolder() ? 1 : 0;
-        for (std::size_t i = 0; i < 3; ++i)
-            high = (high << 16) | FoldedUnit(text, aOffset + i);
-        std::uint64_t low = 0;
-        for (std::size_t i = 3; i < kWindowUnits; ++i)
-            low = (low << 16) | FoldedUnit(text, aOffset + i);
-        aKey.High = high;
-        aKey.Low = low;
-    }
-
-    bool TieLess(const TTextKey& a, const TTextKey& b) const
-    {
-        switch (fTie) {
-        case TTie::Free:
-            return false;
-        case TTie::ByRank:
-            return a.Tie < b.Tie;
-        case TTie::ByName:
-            return SortByName(fItems[a.Index], fItems[b.Index]) < 0;
-        case TTie::ByNameR:
-            return SortByNameR(fItems[a.Index], fItems[b.Index]) < 0;
-        }
-        return false;
-    }
-
-    // [aBegin, aEnd) is ordered by the windows before aOffset; orders each run of equal windows further.
-    void SortRuns(TIterator aBegin, TIterator aEnd, std::size_t aOffset)
-    {
-        for (auto run = aBegin; run != aEnd;) {
-            const auto end = std::find_if(run + 1, aEnd, [&](const TTextKey& aKey) {
-                return aKey.High != run->High || aKey.Low != run->Low;
-            });
-            if (end - run > 1) {
-                const bool ended = (run->Low & 0xFFFF) == 0; // the texts end in this window: they are equal
-                if (ended || end - run <= kShortRun || aOffset >= kDeepestWindow) {
-                    // Equal texts need only their ties settled; a short run is cheaper to compare whole.
-                    std::sort(run, end, [&](const TTextKey& a, const TTextKey& b) {
-                        const int order =
-                            ended ? 0 : CompareText(fTextOf(a.Index).substr(aOffset), fTextOf(b.Index).substr(aOffset));
-                        if (order != 0)
-                            return fBeginSmall ? order < 0 : order > 0;
-                        return TieLess(a, b);
-                    });
-                } else {
-                    // Entries of one folder share its whole path: skip what the run has in common.
-                    const std::size_t next = CommonPrefix(run, end, aOffset + kWindowUnits);
-                    for (auto it = run; it != end; ++it)
-                        Fill(*it, next);
-                    const bool up = fBeginSmall;
-                    std::sort(run, end, [up](const TTextKey& a, const TTextKey& b) {
-                        if (a.High != b.High)
-                            return up ? a.High < b.High : a.High > b.High;
-                        return up ? a.Low < b.Low : a.Low > b.Low;
-                    });
-                    SortRuns(run, end, next);
-                }
-            }
-            run = end;
-        }
-    }
-
-    const std::vector<TKyFile*>& fItems;
-    TextOf fTextOf;
-    bool fFoldersFirst;
-    bool fBeginSmall;
-    TTie fTie;
-};
-
-template<typename TextOf>
-void SortByTexts(std::vector<TKyFile*>& aItems, TextOf aTextOf, bool aFoldersFirst, bool aBeginSmall, TTie aTie)
-{
-    aItems = TTextSorter<TextOf>(aItems, aTextOf, aFoldersFirst, aBeginSmall, aTie).Sort();
+    std::vector<std::u16string_view> texts(aItems.size());
+    RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
+        for (std::size_t i = aBegin; i < aEnd; ++i)
+            texts[i] = aTextOf(i);
+    });
+    SortByTexts(aItems, texts, aOrder);
 }
 
 // Texts computed once for a whole sort, side by side in one buffer.
@@ -323,12 +158,16 @@ struct TRankedKey {
 template<typename KeyOf>
 void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
 {
-    std::vector<TRankedKey> keys;
-    keys.reserve(aItems.size());
-    for (TKyFile* file : aItems) {
-        const auto [group, key] = aKeyOf(file);
-        keys.push_back({group, file->NameRank(), key, file});
-    }
+    std::vector<TRankedKey> keys(aItems.size());
+    RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kPrefetchAhead < aEnd)
+                Prefetch(aItems[i + kPrefetchAhead]);
+            TKyFile* file = aItems[i];
+            const auto [group, key] = aKeyOf(file);
+            keys[i] = {group, file->NameRank(), key, file};
+        }
+    });
     ParallelSort(keys, [](const TRankedKey& a, const TRankedKey& b) {
         if (a.Group != b.Group)
             return a.Group < b.Group;
@@ -358,26 +197,179 @@ void SortBy(std::vector<TKyFile*>& aItems, Compare aCompare)
     });
 }
 
+struct TKeyedFile {
+    std::uint64_t Key;
+    TKyFile* File;
+};
+
+// The name order from the name ranks, kept only if the comparator accepts every neighbouring pair: a rank says
+// nothing of a folder bit changed since it was given.
+bool SortByNameRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
+{
+    std::vector<TKeyedFile> keys(aItems.size());
+    RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kPrefetchAhead < aEnd)
+                Prefetch(aItems[i + kPrefetchAhead]);
+            TKyFile* file = aItems[i];
+            // Descending: folders first, then names descending.
+            const std::uint64_t key = aBeginSmall
+                ? file->NameRank()
+                : (std::uint64_t(file->IsFolder() ? 0 : 1) << 32) | (~file->NameRank() & 0xFFFFFFFFu);
+            keys[i] = {key, file};
+        }
+    });
+    RadixSortByKey(keys);
+    // The entries and their names are fetched ahead: in name order they lie all over memory.
+    std::atomic<bool> accepted = true;
+    RunInHalves(keys.size(), [&](std::size_t aBegin, std::size_t aEnd) {
+        const auto compare = aBeginSmall ? SortByName : SortByNameR;
+        for (std::size_t i = std::max<std::size_t>(aBegin, 1); i < aEnd && accepted; ++i) {
+            if (i + kPrefetchAhead < aEnd)
+                Prefetch(keys[i + kPrefetchAhead].File);
+            if (i + kPrefetchAhead / 2 < aEnd)
+                __builtin_prefetch(keys[i + kPrefetchAhead / 2].File->Name().data());
+            if (compare(keys[i - 1].File, keys[i].File) > 0)
+                accepted = false;
+        }
+    });
+    if (!accepted)
+        return false;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        aItems[i] = keys[i].File;
+    return true;
+}
+
+// Extensions numbered by their folded text as first met. Texts of up to seven units (nearly all) are looked up
+// by a packed key, without building a string.
+class TExtNumbers
+{
+public:
+    std::uint32_t Number(std::u16string_view aExt)
+    {
+        if (aExt.size() > kPackedUnits) {
+            std::u16string folded(aExt);
+            for (char16_t& unit : folded)
+                unit = static_cast<char16_t>(Folded(unit));
+            const auto [it, added] = fLong.try_emplace(std::move(folded), static_cast<std::uint32_t>(fTexts.size()));
+            if (added)
+                fTexts.push_back(aExt);
+            return it->second;
+        }
+        std::uint64_t high = aExt.size();
+        std::uint64_t low = 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            high = (high << 16) | (i < aExt.size() ? Folded(aExt[i]) : 0);
+        for (std::size_t i = 3; i < kPackedUnits; ++i)
+            low = (low << 16) | (i < aExt.size() ? Folded(aExt[i]) : 0);
+        std::size_t slot = Slot(high, low);
+        for (;; slot = (slot + 1) & (fSlots.size() - 1)) {
+            TSlot& entry = fSlots[slot];
+            if (entry.Number == kFree)
+                break;
+            if (entry.High == high && entry.Low == low)
+                return entry.Number;
+        }
+        const auto number = static_cast<std::uint32_t>(fTexts.size());
+        fSlots[slot] = {high, low, number};
+        fTexts.push_back(aExt);
+        if (++fShort * 2 > fSlots.size())
+            Grow();
+        return number;
+    }
+
+    // A text of each number.
+    const std::vector<std::u16string_view>& Texts() const noexcept { return fTexts; }
+
+private:
+    static constexpr std::size_t kPackedUnits = 7;
+    static constexpr std::uint32_t kFree = UINT32_MAX;
+    struct TSlot {
+        std::uint64_t High; // the length, then units 0 to 2
+        std::uint64_t Low; // units 3 to 6
+        std::uint32_t Number;
+    };
+
+    static std::uint64_t Folded(char16_t aUnit) { return aUnit >= u'a' && aUnit <= u'z' ? aUnit - 32 : aUnit; }
+
+    std::size_t Slot(std::uint64_t aHigh, std::uint64_t aLow) const
+    {
+        const std::uint64_t mixed = (aHigh * 0x9E3779B97F4A7C15ull) ^ (aLow * 0xC2B2AE3D27D4EB4Full);
+        return static_cast<std::size_t>((mixed ^ (mixed >> 29)) & (fSlots.size() - 1));
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> slots(fSlots.size() * 2, TSlot{0, 0, kFree});
+        slots.swap(fSlots);
+        for (const TSlot& entry : slots) {
+            if (entry.Number == kFree)
+                continue;
+            std::size_t slot = Slot(entry.High, entry.Low);
+            while (fSlots[slot].Number != kFree)
+                slot = (slot + 1) & (fSlots.size() - 1);
+            fSlots[slot] = entry;
+        }
+    }
+
+    std::vector<TSlot> fSlots = std::vector<TSlot>(1024, TSlot{0, 0, kFree});
+    std::size_t fShort = 0;
+    std::unordered_map<std::u16string, std::uint32_t> fLong; // by the folded text
+    std::vector<std::u16string_view> fTexts;
+};
+
+// The extension order from ranks of the distinct extensions, ties by name rank.
+void SortByExtRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
+{
+    TExtNumbers numbers;
+    std::vector<std::uint32_t> numberOf(aItems.size());
+    std::vector<TKeyedFile> keys(aItems.size());
+    for (std::size_t i = 0; i < aItems.size(); ++i) {
+        if (i + kPrefetchAhead < aItems.size())
+            Prefetch(aItems[i + kPrefetchAhead]);
+        if (i + kPrefetchAhead / 2 < aItems.size())
+            __builtin_prefetch(aItems[i + kPrefetchAhead / 2]->Ext().data());
+        TKyFile* file = aItems[i];
+        numberOf[i] = numbers.Number(file->Ext());
+        keys[i] = {file->NameRank(), file};
+    }
+    const std::vector<std::u16string_view>& texts = numbers.Texts();
+    std::vector<std::uint32_t> byText(texts.size());
+    for (std::size_t i = 0; i < byText.size(); ++i)
+        byText[i] = static_cast<std::uint32_t>(i);
+    // Different numbers have different texts (folded): no two compare equal.
+    std::sort(byText.begin(), byText.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareText(texts[a], texts[b]) < 0;
+    });
+    std::vector<std::uint32_t> ranks(byText.size());
+    for (std::size_t i = 0; i < byText.size(); ++i)
+        ranks[byText[i]] = static_cast<std::uint32_t>(aBeginSmall ? i : byText.size() - 1 - i);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i].Key |= std::uint64_t(ranks[numberOf[i]]) << 32;
+    RadixSortByKey(keys);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        aItems[i] = keys[i].File;
+}
+
 } // namespace
 
 void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeginSmall)
 {
     const bool up = aBeginSmall;
-    const bool ranked = aSortType != TKySortType::stNone && aSortType != TKySortType::stName && HaveNameRanks(aItems);
+    const bool ranked = aSortType != TKySortType::stNone && HaveNameRanks(aItems);
     using TGroupKey = std::pair<std::uint32_t, std::uint64_t>;
-    const TTie nameTie = ranked ? TTie::ByRank : TTie::ByName;
+    const TTextTie nameTie = ranked ? TTextTie::ByRank : TTextTie::ByName;
     switch (aSortType) {
     case TKySortType::stNone:
         break;
     case TKySortType::stName:
-        SortByTexts(
-            aItems,
-            [&aItems](std::size_t i) {
-                return aItems[i]->Name();
-            },
-            true,
-            up,
-            TTie::Free);
+        if (!ranked || !SortByNameRanks(aItems, up)) {
+            SortByTexts(aItems,
+                        [](const TKyFile* aFile) {
+                            return aFile->Name();
+                        },
+                        {true, up, TTextTie::Free});
+        }
         break;
     case TKySortType::stDate: {
         const TDateTime now = NowDateTime();
@@ -405,24 +397,20 @@ void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeg
         }
         break;
     case TKySortType::stExt:
-        SortByTexts(
-            aItems,
-            [&aItems](std::size_t i) {
-                return aItems[i]->Ext();
-            },
-            false,
-            up,
-            nameTie);
+        if (ranked) {
+            SortByExtRanks(aItems, up);
+        } else {
+            SortByTexts(aItems,
+                        [](const TKyFile* aFile) {
+                            return aFile->Ext();
+                        },
+                        {false, up, nameTie});
+        }
         break;
     case TKySortType::stFolder:
-        SortByTexts(
-            aItems,
-            [&aItems](std::size_t i) {
-                return FolderText(aItems[i]);
-            },
-            false,
-            up,
-            nameTie);
+        if (!ranked || !SortByFolderNames(aItems, up)) {
+            SortByTexts(aItems, FolderText, {false, up, nameTie});
+        }
         break;
     case TKySortType::stCount:
         if (ranked) {
@@ -434,28 +422,26 @@ void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeg
             SortBy(aItems, up ? SortByCount : SortByCountR);
         }
         break;
-    case TKySortType::stPath: {
-        const TTextTable paths = PathTable(aItems);
-        SortByTexts(
-            aItems,
-            [&paths](std::size_t i) {
-                return paths(i);
-            },
-            false,
-            up,
-            nameTie);
-    } break;
-    case TKySortType::stRevPath: {
-        const TTextTable revPaths = RevPathTable(aItems);
-        SortByTexts(
-            aItems,
-            [&revPaths](std::size_t i) {
-                return revPaths(i);
-            },
-            false,
-            up,
-            up ? nameTie : TTie::ByNameR);
-    } break;
+    case TKySortType::stPath:
+        if (!SortByPathTree(aItems, up)) {
+            const TTextTable paths = PathTable(aItems);
+            SortByTextsOf(aItems,
+                          [&paths](std::size_t i) {
+                              return paths(i);
+                          },
+                          {false, up, nameTie});
+        }
+        break;
+    case TKySortType::stRevPath:
+        if (!ranked || !SortByRevPathChains(aItems, up)) {
+            const TTextTable revPaths = RevPathTable(aItems);
+            SortByTextsOf(aItems,
+                          [&revPaths](std::size_t i) {
+                              return revPaths(i);
+                          },
+                          {false, up, up ? nameTie : TTextTie::ByNameR});
+        }
+        break;
     }
 }
 

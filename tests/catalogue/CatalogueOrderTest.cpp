@@ -1,12 +1,17 @@
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalogue/KyParallelSort.h"
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KyUnicode.h"
+#include "tests/catalogue/EntryTree.h"
 #include "tests/catalogue/TestTrees.h"
 
 namespace vexa
@@ -59,6 +64,136 @@ void BuildTiedTree(TFakeFileSystem& aFileSystem)
             aFileSystem.AddFile(folder, name, static_cast<std::int64_t>(random() % 3) * 1000, date);
         }
     }
+}
+
+// Names that sort close to each other and to '/': spaces, dots and dashes (all before '/'), case variants that
+// fold alike, full-width letters, names that begin their siblings, long shared beginnings, equal names.
+const char* const kAwkwardNames[] = {"a",
+                                     "A",
+                                     "a b",
+                                     "a.txt",
+                                     "A.TXT",
+                                     "a-b",
+                                     "a.",
+                                     "ab",
+                                     "aB",
+                                     "ａ",
+                                     "ｂ.txt",
+                                     "_x",
+                                     "~",
+                                     "Z",
+                                     "zz",
+                                     "2009011",
+                                     "20090111_日記.docx",
+                                     "2009011a",
+                                     "aaaaaaa",
+                                     "aaaaaaaa",
+                                     "AAAAAAAA",
+                                     "aaaaaaaab",
+                                     "aaaaaaa b",
+                                     "aaaaaaaa.txt",
+                                     "aaaaaaaaaaaaaaaaaaaaaaaaa.x",
+                                     "日本.doc",
+                                     "x.TXT",
+                                     "x.txt"};
+const char* const kSuffixes[] = {"", "", "", "1", " 1", ".1", "-1", "10"};
+
+// A tree of awkward names under each of aRoots: folders beside files of the same name and of names that extend
+// it, folders whose names fold alike, a deep chain, exact duplicates, and many ties of date and size. About
+// aFolders * 70 entries.
+void BuildAwkwardTree(TFakeFileSystem& aFileSystem, const std::vector<std::string>& aRoots, int aFolders)
+{
+    std::mt19937 random(5);
+    std::vector<std::string> folders;
+    for (const std::string& root : aRoots) {
+        aFileSystem.AddRoot(root);
+        folders.push_back(root);
+        std::string chain = root;
+        for (int depth = 0; depth < 30; ++depth)
+            chain = aFileSystem.AddFolder(chain, depth % 2 ? "a" : "aaaaaaaa", 40000 + depth % 3);
+    }
+    const auto name = [&] {
+        return std::string(kAwkwardNames[random() % std::size(kAwkwardNames)])
+            + kSuffixes[random() % std::size(kSuffixes)];
+    };
+    for (int i = 0; i < aFolders; ++i) {
+        const std::string parent = folders[random() % folders.size()];
+        folders.push_back(aFileSystem.AddFolder(parent, name(), 40000 + random() % 3));
+    }
+    for (const std::string& folder : folders) {
+        const int files = static_cast<int>(random() % 130);
+        for (int i = 0; i < files; ++i) {
+            const double date = random() % 10 == 0 ? 99999.0 : 40000.0 + random() % 4; // 99999: in the future
+            aFileSystem.AddFile(folder, name(), static_cast<std::int64_t>(random() % 3) * 1000, date);
+        }
+    }
+}
+
+using TCompare = std::function<int(const TKyFile*, const TKyFile*)>;
+
+// The comparator of a sort type and direction; dates compare against aNow.
+TCompare ComparatorOf(TKySortType aType, bool aUp, TDateTime aNow)
+{
+    switch (aType) {
+    case TKySortType::stName:
+        return aUp ? SortByName : SortByNameR;
+    case TKySortType::stDate:
+        return [aUp, aNow](const TKyFile* a, const TKyFile* b) {
+            return aUp ? SortByDate(a, b, aNow) : SortByDateR(a, b, aNow);
+        };
+    case TKySortType::stSize:
+        return aUp ? SortBySize : SortBySizeR;
+    case TKySortType::stExt:
+        return aUp ? SortByExt : SortByExtR;
+    case TKySortType::stFolder:
+        return aUp ? SortByFolder : SortByFolderR;
+    case TKySortType::stCount:
+        return aUp ? SortByCount : SortByCountR;
+    case TKySortType::stPath:
+        return aUp ? SortByPath : SortByPathR;
+    case TKySortType::stRevPath:
+        return aUp ? SortByRevPath : SortByRevPathR;
+    case TKySortType::stNone:
+        break;
+    }
+    return nullptr;
+}
+
+constexpr TKySortType kSortTypes[] = {TKySortType::stName,
+                                      TKySortType::stDate,
+                                      TKySortType::stSize,
+                                      TKySortType::stExt,
+                                      TKySortType::stFolder,
+                                      TKySortType::stCount,
+                                      TKySortType::stPath,
+                                      TKySortType::stRevPath};
+
+// aEntries, shuffled, sorted by the list as aType in direction aUp: the same entries, no neighbouring pair
+// inverted by the comparator (which, the comparator being a weak order, is the order of any sort by it, up to
+// its ties).
+void ExpectListSortsAsItsComparator(const std::vector<TKyFile*>& aEntries, TKySortType aType, bool aUp)
+{
+    const TDateTime now = NowDateTime();
+    TKyFileList list;
+    std::vector<TKyFile*> shuffled = aEntries;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    for (TKyFile* file : shuffled)
+        list.AddFile(file);
+    list.Sort(aType, aUp);
+    const std::vector<TKyFile*>& items = list.Items();
+    const TCompare compare = ComparatorOf(aType, aUp, now);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        if (compare(items[i - 1], items[i]) > 0) {
+            ADD_FAILURE() << i << ": " << EncodeFileName(items[i - 1]->Path()) << " before "
+                          << EncodeFileName(items[i]->Path());
+            return;
+        }
+    }
+    std::vector<TKyFile*> sorted = items;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<TKyFile*> expected = aEntries;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
 }
 
 TEST(CatalogueOrderTest, EverySortTypeGivesAnOrderItsComparatorAccepts)
@@ -130,6 +265,172 @@ TEST(CatalogueOrderTest, RenamedEntriesFallBackToTheComparators)
     list.Sort(TKySortType::stSize, true);
     for (std::size_t i = 1; i < list.Items().size(); ++i)
         ASSERT_LE(SortBySize(list.Items()[i - 1], list.Items()[i]), 0) << i;
+}
+
+// Large enough for every key-sorting pass and for two threads; the result list is sorted whole and in part (a
+// third of it, so that folders are missing from it while their entries are not).
+TEST(CatalogueOrderTest, AwkwardNamesSortAsTheirComparatorsWholeAndInPart)
+{
+    TFakeFileSystem fileSystem;
+    BuildAwkwardTree(fileSystem, {"/r", "/r b", "/r.x", "/R2"}, 600);
+    TVexaBase base(fileSystem);
+    for (const char16_t* root : {u"/r", u"/r b", u"/r.x", u"/R2"})
+        base.RootDirs().AddKeyValue(root, root);
+    base.GetFileList();
+    ASSERT_GT(base.Count(), 40000);
+    std::vector<TKyFile*> part;
+    for (std::size_t i = 0; i < base.Items().size(); i += 3)
+        part.push_back(base.Items()[i]);
+    for (const TKySortType type : kSortTypes) {
+        for (const bool up : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(type) << (up ? " up" : " down"));
+            ExpectListSortsAsItsComparator(base.Items(), type, up);
+            ExpectListSortsAsItsComparator(part, type, up);
+        }
+    }
+}
+
+TEST(CatalogueOrderTest, NameOrderOfAScanIsTheNameComparators)
+{
+    TFakeFileSystem fileSystem;
+    BuildAwkwardTree(fileSystem, {"/r"}, 600);
+    TVexaBase base(fileSystem);
+    base.RootDirs().AddKeyValue(u"R", u"/r");
+    base.GetFileList();
+    const std::vector<TKyFile*>& byName = base.SortedByNameFiles().Items();
+    ASSERT_EQ(byName.size(), base.Items().size());
+    for (std::size_t i = 1; i < byName.size(); ++i) {
+        ASSERT_LE(SortByName(byName[i - 1], byName[i]), 0)
+            << i << ": " << EncodeFileName(byName[i - 1]->Path()) << " before " << EncodeFileName(byName[i]->Path());
+    }
+}
+
+// A renamed entry has no name rank: every order is then made from the texts and the comparators' ties.
+TEST(CatalogueOrderTest, WithoutNameRanksEverySortTypeStillSortsAsItsComparator)
+{
+    TFakeFileSystem fileSystem;
+    BuildAwkwardTree(fileSystem, {"/r", "/r b"}, 600);
+    TVexaBase base(fileSystem);
+    base.RootDirs().AddKeyValue(u"R", u"/r");
+    base.RootDirs().AddKeyValue(u"RB", u"/r b");
+    base.GetFileList();
+    base.GetFile(0)->SetName(u"a b");
+    for (const TKySortType type : kSortTypes) {
+        for (const bool up : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(type) << (up ? " up" : " down"));
+            ExpectListSortsAsItsComparator(base.Items(), type, up);
+        }
+    }
+}
+
+// Search folders whose paths begin one another: side by side ("/r" and "/r b"), one inside another (its
+// entries are listed twice, under each), and the root of the file system.
+TEST(CatalogueOrderTest, SearchFoldersInsideOrBesideOthersSortAsTheirComparators)
+{
+    const std::vector<std::vector<std::string>> rootSets = {
+        {"/r", "/r b", "/r.x", "/r-"},
+        {"/r", "/r/aaaaaaaa"},
+        {"/"},
+        {"/", "/r"},
+    };
+    for (const std::vector<std::string>& roots : rootSets) {
+        SCOPED_TRACE(roots.back());
+        TFakeFileSystem fileSystem;
+        BuildAwkwardTree(fileSystem, {roots.front()}, 5);
+        for (std::size_t i = 1; i < roots.size(); ++i) {
+            if (roots[i] == "/r")
+                fileSystem.AddFolder("/", "r");
+            fileSystem.AddRoot(roots[i]);
+            fileSystem.AddFile(roots[i], "a b");
+            fileSystem.AddFolder(roots[i], "a");
+            fileSystem.AddFile(roots[i] + "/a", "a.txt");
+        }
+        TVexaBase base(fileSystem);
+        for (const std::string& root : roots)
+            base.RootDirs().AddKeyValue(DecodeFileName(root), DecodeFileName(root));
+        base.GetFileList();
+        ASSERT_GT(base.Count(), 100);
+        for (const TKySortType type : kSortTypes) {
+            for (const bool up : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << static_cast<int>(type) << (up ? " up" : " down"));
+                ExpectListSortsAsItsComparator(base.Items(), type, up);
+                // The same order as a sort by the comparator itself, tie for tie.
+                TKyFileList list;
+                list.Assign(base);
+                list.SetSortState(TKySortType::stNone, false);
+                list.Sort(type, up);
+                std::vector<TKyFile*> expected = base.Items();
+                const TCompare compare = ComparatorOf(type, up, NowDateTime());
+                std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
+                    return compare(a, b) < 0;
+                });
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(compare(list.Items()[i], expected[i]), 0) << i;
+            }
+        }
+    }
+}
+
+// A name holding '/' (only a damaged catalogue file could bring one) reads as a path of its own: "a/b" beside the
+// folder "a" sorts among a's entries. The same with U+0000, which sorts before every unit. The unit sits at each
+// place of the name's first units.
+TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
+{
+    for (const char16_t unit : {u'/', u'\0'}) {
+        for (std::size_t length = 1; length <= 10; ++length) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(unit) << " after " << length);
+            test::TEntryTree tree;
+            TKyFile* root = tree.AddRoot(u"/r", u"R");
+            const std::u16string folderName(length, u'a');
+            TKyFile* folder = tree.AddFolder(root, folderName);
+            std::vector<TKyFile*> entries = {folder,
+                                             tree.AddFile(folder, u"a"),
+                                             tree.AddFile(folder, u"c"),
+                                             tree.AddFile(root, folderName + unit + u"b"),
+                                             tree.AddFile(root, folderName + u" x"),
+                                             tree.AddFile(root, folderName + u".y"),
+                                             tree.AddFile(root, u"zz")};
+            for (const bool up : {true, false}) {
+                TKyFileList list;
+                for (TKyFile* file : entries)
+                    list.AddFile(file);
+                list.Sort(TKySortType::stPath, up);
+                std::vector<TKyFile*> expected = entries;
+                std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
+                    return (up ? SortByPath(a, b) : SortByPathR(a, b)) < 0;
+                });
+                EXPECT_EQ(test::NamesOf(list), test::NamesOf(expected));
+            }
+        }
+    }
+}
+
+TEST(CatalogueOrderTest, RadixSortByKeyIsStableOnEveryDigit)
+{
+    struct TRecord {
+        std::uint64_t Key;
+        std::size_t Place;
+    };
+    // Keys differing in the lowest bits, in the highest, and hardly at all; small and two-thread sizes.
+    const std::uint64_t masks[] = {0xFF, 0xFF00000000000000ull, 0x8000000000000001ull, ~std::uint64_t(0)};
+    for (const std::size_t size : {std::size_t(1000), kParallelFrom * 2 + 7}) {
+        for (const std::uint64_t mask : masks) {
+            SCOPED_TRACE(::testing::Message() << size << " " << mask);
+            std::mt19937_64 random(size);
+            std::vector<TRecord> records(size);
+            for (std::size_t i = 0; i < size; ++i)
+                records[i] = {random() & mask & (random() % 2 ? ~std::uint64_t(0) : 0xF0F0F0F0F0F0F0F0ull), i};
+            std::vector<TRecord> expected = records;
+            std::stable_sort(expected.begin(), expected.end(), [](const TRecord& a, const TRecord& b) {
+                return a.Key < b.Key;
+            });
+            RadixSortByKey(records);
+            for (std::size_t i = 0; i < size; ++i) {
+                ASSERT_EQ(records[i].Key, expected[i].Key) << i;
+                ASSERT_EQ(records[i].Place, expected[i].Place) << i;
+            }
+        }
+    }
 }
 
 TEST(CatalogueOrderTest, ParallelScanEqualsTheSerialOne)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "catalogue/KyFile.h"
+
+namespace vexa
+{
+
+// Orders derived from the folder tree instead of from whole texts: each folder's name is compared once, not
+// once per entry below it. Each gives the order of the named comparator (ascending when aBeginSmall), up to
+// the order of entries the comparator leaves tied; each returns false, leaving aItems alone, where the tree
+// cannot tell the order (a name holding '/' or U+0000, a search folder inside another).
+
+// SortByPath / SortByPathR.
+bool SortByPathTree(std::vector<TKyFile*>& aItems, bool aBeginSmall);
+// SortByRevPath / SortByRevPathR. Every entry must have its name rank, which settles ties; no search-folder root.
+bool SortByRevPathChains(std::vector<TKyFile*>& aItems, bool aBeginSmall);
+// SortByFolder / SortByFolderR. Every entry must have its name rank, which settles ties.
+bool SortByFolderNames(std::vector<TKyFile*>& aItems, bool aBeginSmall);
+
+} // namespace vexa
