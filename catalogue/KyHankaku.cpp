@@ -130,6 +130,27 @@ void HankakuInto(std::u16string_view aStr, std::u16string& aFolded)
     }
 }
 
+std::size_t FoldKey(std::u16string_view aStr, bool aHalfWidth, bool aLowerCase, char16_t* aOut) noexcept
+{
+    const auto lower = [aLowerCase](char16_t aUnit) -> char16_t {
+        return aLowerCase && aUnit >= u'A' && aUnit <= u'Z' ? aUnit + 32 : aUnit;
+    };
+    char16_t* out = aOut;
+    for (const char16_t unit : aStr) {
+        // Only the kana block and the full-width forms fold; kanji and the rest pass at once.
+        const bool foldable = aHalfWidth && unit >= 0x3000 && (unit <= 0x30FF || unit >= 0xFF01);
+        const TKanaFold fold = foldable ? FoldUnit(unit) : TKanaFold{0, 0};
+        if (fold.Base == 0) {
+            *out++ = lower(unit);
+            continue;
+        }
+        *out++ = lower(fold.Base); // full-width capitals fold to ASCII capitals
+        if (fold.Mark != 0)
+            *out++ = fold.Mark;
+    }
+    return static_cast<std::size_t>(out - aOut);
+}
+
 std::u16string Hankaku(std::u16string_view aStr)
 {
     std::u16string folded;

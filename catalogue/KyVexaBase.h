@@ -54,6 +54,8 @@ public:
     void SetFileNameAndExtItem(TKyFile* aFile);
     // The entry's texts from its reported name: the key under this catalogue's conditions and the extension.
     void SetTextsFromName(TKyFile* aFile, std::u16string_view aName);
+    // The same into aPool: threads making keys at once each use a pool of their own.
+    void SetTextsFromName(TKyFile* aFile, std::u16string_view aName, TKyTextPool& aPool) const;
 
     // A root's new display name, or a rename on disk. On a failed rename aNewName becomes the old name.
     [[nodiscard]] bool ChangeName(TKyFile* aFile, std::u16string& aNewName);
