@@ -1,5 +1,10 @@
 // Writing and reading the catalogue file.
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyVexaBase.h"
@@ -45,6 +50,115 @@ bool Fail(std::u16string& aError, const char16_t* aText)
     return false;
 }
 
+constexpr std::size_t kRecordTail = 4 + 8 + 8 + 8 + 4; // attributes, size, two times, parent
+// Below this many entries a second thread costs more than it saves.
+constexpr std::size_t kParallelEntries = 1 << 14;
+
+std::uint32_t LoadU32(const std::uint8_t* aBytes) noexcept
+{
+    return std::uint32_t(aBytes[0]) | std::uint32_t(aBytes[1]) << 8 | std::uint32_t(aBytes[2]) << 16
+        | std::uint32_t(aBytes[3]) << 24;
+}
+
+std::uint64_t LoadU64(const std::uint8_t* aBytes) noexcept
+{
+    return LoadU32(aBytes) | std::uint64_t(LoadU32(aBytes + 4)) << 32;
+}
+
+// The UTF-16LE text of aBytes bytes at aText into aOut (an odd last byte is dropped, as the stream text does);
+// true when it is a name an entry inside a folder can have, as IsUsableFileName tells.
+bool DecodeUsableName(const std::uint8_t* aText, std::size_t aBytes, std::u16string& aOut)
+{
+    const std::size_t units = aBytes / 2;
+    aOut.resize(units);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units != 0)
+            std::memcpy(aOut.data(), aText, 2 * units);
+    } else {
+        for (std::size_t i = 0; i < units; ++i)
+            aOut[i] = static_cast<char16_t>(aText[2 * i] | aText[2 * i + 1] << 8);
+    }
+    bool delimiter = false; // no early exit: the loop stays vectorised
+    for (const char16_t unit : aOut)
+        delimiter |= (unit == u'/') | (unit == u'\0');
+    if (delimiter || units == 0)
+        return false;
+    const bool dots = aOut[0] == u'.' && (units == 1 || (units == 2 && aOut[1] == u'.'));
+    return !dots;
+}
+
+// Finds where each record of a block starts, checking every length against the end of the file, and tells
+// aProgress as it goes: twice the number of records found, plus 1 once it has stopped. It stops at the end of the
+// block or at a damaged record, whose reason it gives in aReason.
+void FindRecords(const std::uint8_t* aBlock,
+                 std::size_t aSize,
+                 std::vector<std::size_t>& aStarts,
+                 std::atomic<std::size_t>& aProgress,
+                 const char16_t*& aReason) noexcept
+{
+    constexpr std::size_t kReportEvery = 4096;
+    std::size_t at = 0;
+    std::size_t i = 0;
+    for (; i < aStarts.size(); ++i) {
+        if (i % kReportEvery == 0 && i != 0) {
+            aProgress.store(2 * i, std::memory_order_release);
+            aProgress.notify_all();
+        }
+        if (aSize - at < 4) {
+            aReason = texts::kTruncated;
+            break;
+        }
+        const std::uint32_t bytes = LoadU32(aBlock + at);
+        if ((bytes & 0x80000000u) != 0) {
+            aReason = texts::kNegativeLength;
+            break;
+        }
+        if (aSize - at - 4 < bytes + kRecordTail) {
+            aReason = texts::kTruncated;
+            break;
+        }
+        aStarts[i] = at;
+        at += 4 + bytes + kRecordTail;
+    }
+    aProgress.store(2 * i + 1, std::memory_order_release);
+    aProgress.notify_all();
+}
+
+// Runs a task on a thread of its own while the caller goes on; Join waits and passes on what the task threw.
+class TSideTask final
+{
+public:
+    template<typename Task>
+    explicit TSideTask(Task aTask)
+        : fThread([this, aTask]() mutable {
+            try {
+                aTask();
+            } catch (...) {
+                fFailure = std::current_exception();
+            }
+        })
+    {
+    }
+    ~TSideTask()
+    {
+        if (fThread.joinable())
+            fThread.join();
+    }
+    TSideTask(const TSideTask&) = delete;
+    TSideTask& operator=(const TSideTask&) = delete;
+
+    void Join()
+    {
+        fThread.join();
+        if (fFailure)
+            std::rethrow_exception(fFailure);
+    }
+
+private:
+    std::exception_ptr fFailure;
+    std::jthread fThread; // last: started once the members it uses exist
+};
+
 } // namespace
 
 void TVexaBase::SaveToStream(TKyWriteStream& aStream)
@@ -89,13 +203,16 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
     if (version < kFileVersion)
         return TKyLoadStatus::OldVersion;
 
-    std::vector<std::int32_t> rootParents;
-    std::vector<std::int32_t> parents;
-    if (!LoadFileListBlock(aStream, fRootFiles, true, rootParents, aError)
-        || !LoadFileListBlock(aStream, *this, false, parents, aError) || !LinkAndCount(parents, aError)) {
+    const auto discard = [this] {
         ClearFile();
         fRootFiles.ClearFile();
         fRootStore.clear();
+    };
+    std::vector<std::int32_t> rootParents;
+    std::vector<std::int32_t> parents;
+    if (!LoadFileListBlock(aStream, fRootFiles, true, rootParents, aError)
+        || !LoadFileListBlock(aStream, *this, false, parents, aError)) {
+        discard();
         return TKyLoadStatus::Damaged;
     }
     // The roots show the display names of their search folders; with equal paths the later folder wins.
@@ -106,7 +223,26 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
         }
     }
     SetSortState(TKySortType::stDate, false);
-    BuildNameOrder();
+    // The name order reads only keys and folder bits, and the links touch neither: both are built at once.
+    // A damaged tree throws the name order away with the rest.
+    bool linked = false;
+    std::u16string linkError;
+    if (fItems.size() >= kParallelEntries && std::thread::hardware_concurrency() >= 2) {
+        TSideTask link([&] {
+            linked = LinkAndCount(parents, linkError);
+        });
+        BuildNameOrder();
+        link.Join();
+    } else {
+        linked = LinkAndCount(parents, linkError);
+        if (linked)
+            BuildNameOrder();
+    }
+    if (!linked) {
+        aError = linkError;
+        discard();
+        return TKyLoadStatus::Damaged;
+    }
     return TKyLoadStatus::Loaded;
 }
 
@@ -127,70 +263,174 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
     aList.SetStartIndex(start);
     aList.Reserve(static_cast<std::size_t>(count));
     aParentSerials.resize(static_cast<std::size_t>(count));
-    TKyFileData data;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (!ReadText(aStream, data.Name, aError))
-            return false;
-        if (!aStream.ReadU32(data.Attr) || !aStream.ReadI64(data.Size) || !aStream.ReadDouble(data.CreationTime)
-            || !aStream.ReadDouble(data.LastWriteTime) || !aStream.ReadI32(aParentSerials[static_cast<std::size_t>(i)]))
-            return Fail(aError, texts::kTruncated);
-        // A name with a delimiter would make the entry's path point somewhere else.
-        if (aRoots ? data.Name.empty() : !IsUsableFileName(data.Name))
-            return Fail(aError, texts::kBadName);
-        if (aRoots && aParentSerials[static_cast<std::size_t>(i)] != -1)
-            return Fail(aError, texts::kRootWithParent);
-        TKyFile* file = aRoots ? NewRootFile() : NewFile();
-        if (aRoots) {
+    if (aRoots) {
+        TKyFileData data;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!ReadText(aStream, data.Name, aError))
+                return false;
+            if (!aStream.ReadU32(data.Attr) || !aStream.ReadI64(data.Size) || !aStream.ReadDouble(data.CreationTime)
+                || !aStream.ReadDouble(data.LastWriteTime)
+                || !aStream.ReadI32(aParentSerials[static_cast<std::size_t>(i)]))
+                return Fail(aError, texts::kTruncated);
+            if (data.Name.empty())
+                return Fail(aError, texts::kBadName);
+            if (aParentSerials[static_cast<std::size_t>(i)] != -1)
+                return Fail(aError, texts::kRootWithParent);
+            TKyFile* file = NewRootFile();
             file->SetData(data);
-        } else {
-            // Keys are made here, once, from the conditions read above.
-            file->SetFileData(data.Size, data.CreationTime, data.LastWriteTime, data.Attr);
-            SetTextsFromName(file, data.Name);
+            aList.AddFile(file);
         }
-        aList.AddFile(file);
+        return true;
     }
-    return true;
+
+    // The entries: one thread finds where the records start while the other reads the records found so far and
+    // makes their keys; then both read what is left, a block of entries at a time.
+    const std::uint8_t* block = aStream.Current();
+    const auto entries = static_cast<std::size_t>(count);
+    std::vector<std::size_t> starts(entries);
+    std::atomic<std::size_t> progress = 0; // see FindRecords
+    const char16_t* damage = nullptr;
+    // Each block of entries is made by the thread that reads its records. The last block before them counts as
+    // full, so that NewFile goes on after them.
+    const std::size_t blocks = (entries + kEntriesPerBlock - 1) / kEntriesPerBlock;
+    const std::size_t firstBlock = fBlocks.size();
+    fBlocks.resize(firstBlock + blocks);
+    const std::size_t firstItem = fItems.size();
+    fItems.resize(firstItem + entries);
+    std::atomic<std::size_t> nextBlock = 0;
+    std::atomic<bool> refused = false; // a name no entry can have
+    const auto readRecords = [&](TKyTextPool& aPool) {
+        thread_local std::u16string name;
+        while (!refused.load(std::memory_order_relaxed)) {
+            const std::size_t index = nextBlock.fetch_add(1, std::memory_order_relaxed);
+            if (index >= blocks)
+                return;
+            const std::size_t begin = index * kEntriesPerBlock;
+            const std::size_t end = std::min(entries, begin + kEntriesPerBlock);
+            std::size_t known = progress.load(std::memory_order_acquire);
+            while (known / 2 < end && known % 2 == 0) {
+                progress.wait(known, std::memory_order_acquire);
+                known = progress.load(std::memory_order_acquire);
+            }
+            if (known / 2 < end)
+                return; // past a damaged record
+            fBlocks[firstBlock + index] = std::make_unique<TKyFile[]>(kEntriesPerBlock);
+            TKyFile* file = fBlocks[firstBlock + index].get();
+            for (std::size_t i = begin; i < end; ++i, ++file) {
+                const std::uint8_t* record = block + starts[i];
+                const std::uint32_t bytes = LoadU32(record);
+                // A name with a delimiter would make the entry's path point somewhere else.
+                if (!DecodeUsableName(record + 4, bytes, name)) {
+                    refused.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const std::uint8_t* tail = record + 4 + bytes;
+                file->SetFileData(static_cast<std::int64_t>(LoadU64(tail + 4)),
+                                  std::bit_cast<double>(LoadU64(tail + 12)),
+                                  std::bit_cast<double>(LoadU64(tail + 20)),
+                                  LoadU32(tail));
+                // Keys are made here, once, from the conditions read before the blocks.
+                SetTextsFromName(file, name, aPool);
+                fItems[firstItem + i] = file;
+                aParentSerials[i] = static_cast<std::int32_t>(LoadU32(tail + 28));
+            }
+        }
+    };
+    if (entries < kParallelEntries || std::thread::hardware_concurrency() < 2) {
+        FindRecords(block, aStream.Remaining(), starts, progress, damage);
+        readRecords(fTextPool);
+    } else {
+        TKyTextPool secondPool;
+        TSideTask second([&] {
+            readRecords(secondPool);
+        });
+        FindRecords(block, aStream.Remaining(), starts, progress, damage);
+        readRecords(fTextPool);
+        second.Join();
+        fTextPool.Adopt(std::move(secondPool));
+    }
+    if (blocks != 0)
+        fUsedInLastBlock = entries - (blocks - 1) * kEntriesPerBlock;
+
+    const std::size_t whole = progress.load(std::memory_order_relaxed) / 2;
+    if (whole < entries || refused.load(std::memory_order_relaxed)) {
+        fItems.resize(firstItem);
+        // A refused name before a damaged record is what a reader going forward meets first.
+        std::u16string name;
+        for (std::size_t i = 0; i < whole; ++i) {
+            if (!DecodeUsableName(block + starts[i] + 4, LoadU32(block + starts[i]), name))
+                return Fail(aError, texts::kBadName);
+        }
+        return Fail(aError, damage ? damage : texts::kBadName);
+    }
+    return aStream.Skip(entries == 0 ? 0 : starts.back() + 4 + LoadU32(block + starts.back()) + kRecordTail);
 }
 
 bool TVexaBase::LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError)
 {
+    // The tree is checked and counted on numbers alone, before any entry is touched: nodes 0 to n - 1 are the
+    // block's entries, n onwards the roots.
     const std::int64_t start = StartIndex();
-    const auto count = static_cast<std::int64_t>(fItems.size());
+    const std::size_t count = fItems.size();
     const auto roots = static_cast<std::int64_t>(fRootFiles.Count());
+    std::vector<std::uint32_t> parents(count);
     // Serials at or above the block's start name entries of the block; below it, roots.
-    for (std::size_t i = 0; i < fItems.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const std::int64_t serial = aParentSerials[i];
-        TKyFile* parent = nullptr;
-        if (serial >= start && serial - start < count)
-            parent = fItems[static_cast<std::size_t>(serial - start)];
+        std::int64_t node = -1;
+        if (serial >= start && serial - start < static_cast<std::int64_t>(count))
+            node = serial - start;
         else if (serial < start && serial >= 0 && serial < roots)
-            parent = fRootFiles.GetFile(static_cast<int>(serial));
-        if (!parent || parent == fItems[i])
+            node = static_cast<std::int64_t>(count) + serial;
+        if (node < 0 || node == static_cast<std::int64_t>(i))
             return Fail(aError, texts::kBadParent);
-        fItems[i]->SetParent(parent);
+        parents[i] = static_cast<std::uint32_t>(node);
     }
-    // Every entry must hang below a root: walk the tree from the roots; whatever is not reached sits in a loop.
-    std::vector<TKyFile*> preorder;
-    preorder.reserve(fItems.size());
-    std::vector<TKyFile*> pending;
-    for (auto it = fRootFiles.Items().rbegin(); it != fRootFiles.Items().rend(); ++it)
-        pending.push_back(*it);
-    while (!pending.empty()) {
-        TKyFile* file = pending.back();
-        pending.pop_back();
-        if (file->Parent())
-            preorder.push_back(file);
-        if (const TKyFileList* children = file->ChildFiles())
-            pending.insert(pending.end(), children->Items().rbegin(), children->Items().rend());
+    // Each node's children, in list order: firstChild[p] to firstChild[p + 1] in children.
+    const std::size_t nodes = count + static_cast<std::size_t>(roots);
+    std::vector<std::uint32_t> firstChild(nodes + 1, 0);
+    for (const std::uint32_t parent : parents)
+        ++firstChild[parent + 1];
+    for (std::size_t p = 0; p < nodes; ++p)
+        firstChild[p + 1] += firstChild[p];
+    std::vector<std::uint32_t> children(count);
+    {
+        std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
+        for (std::size_t i = 0; i < count; ++i)
+            children[next[parents[i]]++] = static_cast<std::uint32_t>(i);
     }
-    if (preorder.size() != fItems.size())
+    // Every entry must hang below a root: walk the tree down from the roots, breadth first, so that every entry
+    // comes after its parent; whatever is not reached sits in a loop.
+    std::vector<std::uint32_t> order;
+    order.reserve(count);
+    for (std::size_t r = count; r < nodes; ++r)
+        order.insert(order.end(), children.begin() + firstChild[r], children.begin() + firstChild[r + 1]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t node = order[k];
+        order.insert(order.end(), children.begin() + firstChild[node], children.begin() + firstChild[node + 1]);
+    }
+    if (order.size() != count)
         return Fail(aError, texts::kParentLoop);
-    // Counts are rebuilt; folder sizes are kept as stored.
-    for (TKyFile* root : fRootFiles.Items())
-        root->SetSubFileCount(1);
-    for (TKyFile* file : fItems)
-        file->SetSubFileCount(1);
-    AddSubtreeTotals(preorder, false);
+    // Counts are rebuilt, children before parents; folder sizes are kept as stored.
+    std::vector<std::int32_t> counts(nodes, 1);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        counts[parents[*it]] += counts[*it];
+
+    const auto fileOf = [&](std::uint32_t aNode) {
+        return aNode < count ? fItems[aNode] : fRootFiles.Items()[aNode - count];
+    };
+    for (std::size_t r = count; r < nodes; ++r)
+        fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
+    for (std::size_t i = 0; i < count; ++i) {
+        TKyFile* file = fItems[i];
+        file->SetSubFileCount(counts[i]);
+        const std::uint32_t parentNode = parents[i];
+        TKyFile* parent = fileOf(parentNode);
+        file->SetParent(parent);
+        TKyFileList* siblings = parent->ChildFiles();
+        if (siblings->Count() == 1) // the list was just made: room for all the children at once
+            siblings->Reserve(firstChild[parentNode + 1] - firstChild[parentNode]);
+    }
     return true;
 }
 
