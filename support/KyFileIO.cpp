@@ -1,5 +1,6 @@
 #include "support/KyFileIO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <utility>
@@ -80,11 +81,13 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
         aError = EISDIR;
         return false;
     }
-    if (info.st_size > 0)
-        aData.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[1 << 16];
+    // Read straight into the buffer, sized from the file; a file that grows meanwhile is read to its end.
+    const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t(1) << 16;
+    std::size_t done = 0;
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (done == aData.size())
+            aData.resize(std::max(size, 2 * done));
+        const ssize_t got = read(fd, aData.data() + done, aData.size() - done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -92,9 +95,11 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
             aData.clear();
             return false;
         }
-        if (got == 0)
+        if (got == 0) {
+            aData.resize(done);
             return true;
-        aData.insert(aData.end(), chunk, chunk + got);
+        }
+        done += static_cast<std::size_t>(got);
     }
 }
 
