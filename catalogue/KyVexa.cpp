@@ -259,10 +259,23 @@ void TVexa::SaveToStream(TKyWriteStream& aStream)
 bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
 {
     const bool wasChanged = fChanged;
-    TKyWriteStream stream;
-    SaveToStream(stream);
+    // The image goes to the new file a few megabytes at a time as it is made, so the disk is busy before it is
+    // complete.
+    constexpr std::size_t kChunk = std::size_t(4) << 20;
+    TKyAtomicFileWriter file(aPath);
     int error = 0;
-    if (!WriteFileAtomically(aPath, stream.Bytes(), error)) {
+    bool saved = file.Open(error);
+    if (saved) {
+        TKyWriteStream stream;
+        stream.SetSink(
+            [&](std::span<const std::uint8_t> aBytes) {
+                return file.Write(aBytes, error);
+            },
+            kChunk);
+        SaveToStream(stream);
+        saved = stream.Flush() && file.Commit(error);
+    }
+    if (!saved) {
         fChanged = wasChanged; // nothing was saved, so the changes are still unsaved
         aError = FileMessage(aPath, texts::kCannotSave, ErrnoText(error));
         return false;

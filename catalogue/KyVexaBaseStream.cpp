@@ -25,6 +25,43 @@ std::size_t RecordSize(const TKyFile* aFile)
     return kSmallestRecord + 2 * aFile->DataName().size();
 }
 
+void StoreU32(std::uint8_t* aOut, std::uint32_t aValue) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
+}
+
+void StoreU64(std::uint8_t* aOut, std::uint64_t aValue) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
+}
+
+// One entry record at aOut, the parent serial taken from the parent's ListIndex; returns the end of the record.
+std::uint8_t* StoreRecord(std::uint8_t* aOut, const TKyFile* aFile) noexcept
+{
+    const std::u16string_view name = aFile->DataName();
+    StoreU32(aOut, static_cast<std::uint32_t>(2 * name.size()));
+    aOut += 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!name.empty())
+            std::memcpy(aOut, name.data(), 2 * name.size());
+        aOut += 2 * name.size();
+    } else {
+        for (const char16_t unit : name) {
+            *aOut++ = static_cast<std::uint8_t>(unit);
+            *aOut++ = static_cast<std::uint8_t>(unit >> 8);
+        }
+    }
+    StoreU32(aOut, aFile->Attr());
+    StoreU64(aOut + 4, static_cast<std::uint64_t>(aFile->Size()));
+    StoreU64(aOut + 12, std::bit_cast<std::uint64_t>(aFile->CreationTime()));
+    StoreU64(aOut + 20, std::bit_cast<std::uint64_t>(aFile->LastWriteTime()));
+    const TKyFile* parent = aFile->Parent();
+    StoreU32(aOut + 28, static_cast<std::uint32_t>(parent ? parent->ListIndex() : -1));
+    return aOut + 32;
+}
+
 // The signed 32-bit number at the stream's position is negative; the stream does not move.
 bool NextIsNegative(const TKyReadStream& aStream)
 {
@@ -163,12 +200,40 @@ private:
 
 void TVexaBase::SaveToStream(TKyWriteStream& aStream)
 {
-    std::size_t size = 64;
-    for (const TKyFile* file : fRootFiles.Items())
-        size += RecordSize(file);
-    for (const TKyFile* file : fItems)
-        size += RecordSize(file);
-    aStream.Reserve(aStream.Size() + size);
+    // Serials first, for the roots and then the entries: a record names its parent by serial, and a parent may
+    // come later in the list than its children. The entries are numbered and measured, then written, by two
+    // threads, each over half of them.
+    fRootFiles.SetStartIndex(0);
+    fRootFiles.SetFileIndex();
+    SetStartIndex(fRootFiles.Count());
+    const std::size_t count = fItems.size();
+    const bool twoThreads = count >= kParallelEntries && std::thread::hardware_concurrency() >= 2;
+    const std::size_t split = twoThreads ? count / 2 : count;
+    const std::int32_t start = StartIndex();
+    const auto numberAndMeasure = [&](std::size_t aBegin, std::size_t aEnd) {
+        std::size_t bytes = 0;
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            fItems[i]->SetListIndex(static_cast<std::int32_t>(i) + start);
+            bytes += RecordSize(fItems[i]);
+        }
+        return bytes;
+    };
+    std::size_t secondBytes = 0;
+    std::size_t firstBytes = 0;
+    if (twoThreads) {
+        TSideTask second([&] {
+            secondBytes = numberAndMeasure(split, count);
+        });
+        firstBytes = numberAndMeasure(0, split);
+        second.Join();
+    } else {
+        firstBytes = numberAndMeasure(0, count);
+    }
+    std::size_t rootBytes = 0;
+    for (const TKyFile* root : fRootFiles.Items())
+        rootBytes += RecordSize(root);
+    // A stream on its way to a file keeps only a batch at a time.
+    aStream.Reserve(aStream.Size() + 64 + rootBytes + (aStream.HasSink() ? 0 : firstBytes + secondBytes));
 
     aStream.WriteBytes(kMagic, sizeof kMagic);
     aStream.WriteU8(kFileVersion);
@@ -179,11 +244,56 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
     aStream.WriteI32(FileLimitationCount);
     aStream.WriteBool(IncludeExtension);
     fRootDirs.SaveToStream(aStream);
-    fRootFiles.SetStartIndex(0);
-    fRootFiles.SaveToStream(aStream);
-    // The roots got their serials above, so every parent serial is known when the entries are written.
-    SetStartIndex(fRootFiles.Count());
-    TKyFileList::SaveToStream(aStream);
+    aStream.WriteI32(fRootFiles.Count());
+    aStream.WriteI32(fRootFiles.StartIndex());
+    std::uint8_t* out = aStream.Append(rootBytes);
+    for (const TKyFile* root : fRootFiles.Items())
+        out = StoreRecord(out, root);
+    aStream.WriteI32(Count());
+    aStream.WriteI32(start);
+    const auto write = [&](std::size_t aBegin, std::size_t aEnd, std::uint8_t* aOut) {
+        for (std::size_t i = aBegin; i < aEnd; ++i)
+            aOut = StoreRecord(aOut, fItems[i]);
+    };
+    if (aStream.HasSink()) {
+        // On its way to a file: the records are written a batch at a time on a second thread while the stream
+        // hands the batch before to the file.
+        constexpr std::size_t kBatch = 1 << 16; // entries, a few megabytes
+        std::vector<std::uint8_t> batches[2];
+        const auto writeBatch = [&](std::size_t aBegin, std::vector<std::uint8_t>& aBytes) {
+            const std::size_t end = std::min(count, aBegin + kBatch);
+            std::size_t bytes = 0;
+            for (std::size_t i = aBegin; i < end; ++i)
+                bytes += RecordSize(fItems[i]);
+            aBytes.resize(bytes);
+            write(aBegin, end, aBytes.data());
+        };
+        aStream.FlushIfFull();
+        if (count != 0)
+            writeBatch(0, batches[0]);
+        for (std::size_t begin = kBatch, k = 1; begin < count; begin += kBatch, ++k) {
+            TSideTask next([&, begin, k] {
+                writeBatch(begin, batches[k % 2]);
+            });
+            aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
+            next.Join();
+        }
+        if (count != 0) {
+            const std::vector<std::uint8_t>& last = batches[((count - 1) / kBatch) % 2];
+            aStream.WriteBytes(last.data(), last.size());
+        }
+        return;
+    }
+    std::uint8_t* const first = aStream.Append(firstBytes + secondBytes);
+    if (twoThreads) {
+        TSideTask second([&] {
+            write(split, count, first + firstBytes);
+        });
+        write(0, split, first);
+        second.Join();
+    } else {
+        write(0, count, first);
+    }
 }
 
 TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError)

@@ -31,7 +31,6 @@ public:
     }
     TFdCloser(const TFdCloser&) = delete;
     TFdCloser& operator=(const TFdCloser&) = delete;
-    int Release() noexcept { return std::exchange(fFd, -1); }
 
 private:
     int fFd;
@@ -105,34 +104,88 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
 
 bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
 {
+    TKyAtomicFileWriter writer(aPath);
+    return writer.Open(aError) && writer.Write(aData, aError) && writer.Commit(aError);
+}
+
+TKyAtomicFileWriter::TKyAtomicFileWriter(std::string aPath)
+    : fPath(std::move(aPath))
+{
+}
+
+TKyAtomicFileWriter::~TKyAtomicFileWriter()
+{
+    if (fFd >= 0)
+        close(fFd);
+    if (!fTemporary.empty())
+        unlink(fTemporary.c_str());
+}
+
+bool TKyAtomicFileWriter::Fail(int& aError)
+{
+    aError = errno;
+    if (fFd >= 0)
+        close(fFd);
+    fFd = -1;
+    if (!fTemporary.empty())
+        unlink(fTemporary.c_str());
+    fTemporary.clear();
+    return false;
+}
+
+bool TKyAtomicFileWriter::Open(int& aError)
+{
     static std::atomic<unsigned> sequence = 0;
-    const std::string temporary =
-        aPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+    std::string temporary = fPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
     // 0666 lets the umask decide, as for any new file; an existing file's permissions are carried over below.
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    fFd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fFd < 0) {
         aError = errno;
         return false;
     }
-    TFdCloser closer(fd);
+    fTemporary = std::move(temporary);
     struct stat existing {
     };
-    bool ok = true;
-    if (stat(aPath.c_str(), &existing) == 0)
-        ok = fchmod(fd, existing.st_mode & 07777) == 0 || errno == EPERM;
-    ok = ok && WriteAll(fd, aData) && fsync(fd) == 0;
-    if (ok) {
-        ok = close(closer.Release()) == 0;
-    }
-    if (ok)
-        ok = rename(temporary.c_str(), aPath.c_str()) == 0;
-    if (!ok) {
-        aError = errno;
-        unlink(temporary.c_str());
+    if (stat(fPath.c_str(), &existing) == 0 && fchmod(fFd, existing.st_mode & 07777) != 0 && errno != EPERM)
+        return Fail(aError);
+    return true;
+}
+
+bool TKyAtomicFileWriter::Write(std::span<const std::uint8_t> aData, int& aError)
+{
+    if (fFd < 0) {
+        aError = EBADF;
         return false;
     }
+    // Pieces of a few megabytes: each is handed to the disk while the next one is copied.
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    while (!aData.empty()) {
+        const std::span<const std::uint8_t> piece = aData.first(std::min(aData.size(), kPiece));
+        if (!WriteAll(fFd, piece))
+            return Fail(aError);
+        // Only a head start for the flush in Commit, which alone makes the data durable; where the file system
+        // cannot do it, Commit does all the work.
+        sync_file_range(fFd, static_cast<off_t>(fWritten), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+        fWritten += piece.size();
+        aData = aData.subspan(piece.size());
+    }
+    return true;
+}
+
+bool TKyAtomicFileWriter::Commit(int& aError)
+{
+    if (fFd < 0) {
+        aError = EBADF;
+        return false;
+    }
+    if (fsync(fFd) != 0)
+        return Fail(aError);
+    const int fd = std::exchange(fFd, -1);
+    if (close(fd) != 0 || rename(fTemporary.c_str(), fPath.c_str()) != 0)
+        return Fail(aError);
+    fTemporary.clear();
     // The rename itself must reach the disk too.
-    const int folder = open(FolderOf(aPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(FolderOf(fPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);

@@ -13,6 +13,31 @@ namespace vexa
 // Replaces the file at aPath with aData so that aPath holds either the old or the new contents, never a part:
 // a new file beside it is written, flushed to disk and renamed over it. An existing file keeps its permissions.
 [[nodiscard]] bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError);
+
+// The same replacement for contents written piece by piece: Open, Write as often as needed, Commit. The disk
+// writes of each piece start at once, so that Commit has little left to wait for. Until Commit succeeds, aPath
+// keeps its old contents; a writer that is not committed removes its new file. On failure the errno value is given.
+class TKyAtomicFileWriter final
+{
+public:
+    explicit TKyAtomicFileWriter(std::string aPath);
+    ~TKyAtomicFileWriter();
+    TKyAtomicFileWriter(const TKyAtomicFileWriter&) = delete;
+    TKyAtomicFileWriter& operator=(const TKyAtomicFileWriter&) = delete;
+
+    [[nodiscard]] bool Open(int& aError);
+    [[nodiscard]] bool Write(std::span<const std::uint8_t> aData, int& aError);
+    // Flushes the new file to disk, renames it over aPath and flushes the folder.
+    [[nodiscard]] bool Commit(int& aError);
+
+private:
+    bool Fail(int& aError);
+
+    std::string fPath;
+    std::string fTemporary; // the new file beside aPath; empty until opened
+    int fFd = -1;
+    std::uint64_t fWritten = 0; // bytes written so far
+};
 // A short Japanese description of an errno value, for messages.
 std::u16string ErrnoText(int aError);
 
