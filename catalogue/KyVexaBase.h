@@ -120,5 +120,13 @@ private:
 
 // A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.
 bool IsUsableFileName(std::u16string_view aName);
+// Links the entries of a catalogue-file block that starts at serial aStart, and the roots, by the parent serials
+// read with the entries, and counts every subtree. When a serial names no entry or the entry itself, or entries
+// hang in a loop, nothing is linked and aError says why.
+[[nodiscard]] bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
+                                       std::int64_t aStart,
+                                       const std::vector<TKyFile*>& aRoots,
+                                       const std::vector<std::int32_t>& aParentSerials,
+                                       std::u16string& aError);
 
 } // namespace vexa

@@ -478,11 +478,22 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
 
 bool TVexaBase::LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError)
 {
+    return LinkByParentSerials(fItems, StartIndex(), fRootFiles.Items(), aParentSerials, aError);
+}
+
+bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
+                         std::int64_t aStart,
+                         const std::vector<TKyFile*>& aRoots,
+                         const std::vector<std::int32_t>& aParentSerials,
+                         std::u16string& aError)
+{
     // The tree is checked and counted on numbers alone, before any entry is touched: nodes 0 to n - 1 are the
     // block's entries, n onwards the roots.
-    const std::int64_t start = StartIndex();
-    const std::size_t count = fItems.size();
-    const auto roots = static_cast<std::int64_t>(fRootFiles.Count());
+    const std::int64_t start = aStart;
+    const std::size_t count = aEntries.size();
+    const auto roots = static_cast<std::int64_t>(aRoots.size());
+    if (aParentSerials.size() != count)
+        return Fail(aError, texts::kBadParent);
     std::vector<std::uint32_t> parents(count);
     // Serials at or above the block's start name entries of the block; below it, roots.
     for (std::size_t i = 0; i < count; ++i) {
@@ -527,12 +538,12 @@ bool TVexaBase::LinkAndCount(const std::vector<std::int32_t>& aParentSerials, st
         counts[parents[*it]] += counts[*it];
 
     const auto fileOf = [&](std::uint32_t aNode) {
-        return aNode < count ? fItems[aNode] : fRootFiles.Items()[aNode - count];
+        return aNode < count ? aEntries[aNode] : aRoots[aNode - count];
     };
     for (std::size_t r = count; r < nodes; ++r)
         fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
     for (std::size_t i = 0; i < count; ++i) {
-        TKyFile* file = fItems[i];
+        TKyFile* file = aEntries[i];
         file->SetSubFileCount(counts[i]);
         const std::uint32_t parentNode = parents[i];
         TKyFile* parent = fileOf(parentNode);
