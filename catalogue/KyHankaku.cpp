@@ -132,14 +132,24 @@ void HankakuInto(std::u16string_view aStr, std::u16string& aFolded)
 
 std::size_t FoldKey(std::u16string_view aStr, bool aHalfWidth, bool aLowerCase, char16_t* aOut) noexcept
 {
-    const auto lower = [aLowerCase](char16_t aUnit) -> char16_t {
-        return aLowerCase && aUnit >= u'A' && aUnit <= u'Z' ? aUnit + 32 : aUnit;
+    const char16_t lowerBy = aLowerCase ? 32 : 0;
+    const auto lower = [lowerBy](char16_t aUnit) -> char16_t {
+        return aUnit >= u'A' && aUnit <= u'Z' ? aUnit + lowerBy : aUnit;
     };
+    // Only the kana block and the full-width forms fold. Most names hold none of them: they are only lowered, in
+    // one loop without an early exit, which the compiler vectorises.
+    unsigned foldable = 0;
+    for (std::size_t i = 0; i < aStr.size(); ++i) {
+        const char16_t unit = aStr[i];
+        foldable |= (static_cast<char16_t>(unit - 0x3000) <= 0xFF) | (unit >= 0xFF01);
+        aOut[i] = lower(unit);
+    }
+    if (!aHalfWidth || foldable == 0)
+        return aStr.size();
     char16_t* out = aOut;
     for (const char16_t unit : aStr) {
-        // Only the kana block and the full-width forms fold; kanji and the rest pass at once.
-        const bool foldable = aHalfWidth && unit >= 0x3000 && (unit <= 0x30FF || unit >= 0xFF01);
-        const TKanaFold fold = foldable ? FoldUnit(unit) : TKanaFold{0, 0};
+        const bool candidate = unit >= 0x3000 && (unit <= 0x30FF || unit >= 0xFF01); // kanji pass at once
+        const TKanaFold fold = candidate ? FoldUnit(unit) : TKanaFold{0, 0};
         if (fold.Base == 0) {
             *out++ = lower(unit);
             continue;
