@@ -112,13 +112,13 @@ void TVexaStreamLoader::Start()
 
 void TVexaStreamLoader::Execute()
 {
-    std::vector<std::uint8_t> data;
+    TKyFileBytes data;
     int error = 0;
     if (!ReadWholeFile(fPath, data, error)) {
         fResult.Error = CatalogueFileError(fPath, ErrnoText(error));
     } else {
         fBase = fVexa.NewBase();
-        TKyReadStream stream(data);
+        TKyReadStream stream(data.Bytes());
         std::u16string reason;
         fResult.Status = fBase->LoadFromStream(stream, reason);
         if (fResult.Status == TKyLoadStatus::Damaged) {
@@ -235,13 +235,13 @@ TKyLoadStatus TVexa::LoadFromStream(TKyReadStream& aStream, std::u16string& aErr
 
 bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
 {
-    std::vector<std::uint8_t> data;
+    TKyFileBytes data;
     int error = 0;
     if (!ReadWholeFile(aPath, data, error)) {
         aError = CatalogueFileError(aPath, ErrnoText(error));
         return false;
     }
-    TKyReadStream stream(data);
+    TKyReadStream stream(data.Bytes());
     std::u16string reason;
     if (LoadFromStream(stream, reason) == TKyLoadStatus::Damaged) {
         aError = CatalogueFileError(aPath, reason);

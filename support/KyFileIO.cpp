@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -49,6 +50,25 @@ bool WriteAll(int aFd, std::span<const std::uint8_t> aData)
         done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// Up to aSize bytes at aOffset; fewer only at the end of the file or on an error (aError set).
+std::size_t ReadAt(int aFd, std::uint8_t* aOut, std::size_t aSize, off_t aOffset, int& aError)
+{
+    std::size_t done = 0;
+    while (done < aSize) {
+        const ssize_t got = pread(aFd, aOut + done, aSize - done, aOffset + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            aError = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 std::string FolderOf(const std::string& aPath)
@@ -100,6 +120,67 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
         }
         done += static_cast<std::size_t>(got);
     }
+}
+
+bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
+{
+    aData = {};
+    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        aError = errno;
+        return false;
+    }
+    TFdCloser closer(fd);
+    struct stat info {
+    };
+    if (fstat(fd, &info) != 0) {
+        aError = errno;
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        aError = EISDIR;
+        return false;
+    }
+    constexpr std::size_t kHalvesFrom = std::size_t(16) << 20;
+    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    if (S_ISREG(info.st_mode) && size != 0) {
+        // One byte more than the file holds, to see that it ended where it said.
+        auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size + 1);
+        const std::size_t half = size >= kHalvesFrom && std::thread::hardware_concurrency() >= 2 ? size / 2 : size;
+        int errors[3] = {};
+        std::size_t secondGot = 0;
+        std::size_t firstGot = 0;
+        {
+            std::jthread second;
+            if (half < size)
+                second = std::jthread([&] {
+                    secondGot = ReadAt(fd, data.get() + half, size - half, static_cast<off_t>(half), errors[1]);
+                });
+            firstGot = ReadAt(fd, data.get(), half, 0, errors[0]);
+        }
+        std::size_t pastEnd = 1;
+        if (firstGot == half && secondGot == size - half)
+            pastEnd = ReadAt(fd, data.get() + size, 1, static_cast<off_t>(size), errors[2]); // 0: ends as it said
+        for (const int error : errors) {
+            if (error != 0) {
+                aError = error;
+                return false;
+            }
+        }
+        if (pastEnd == 0) {
+            aData.Data = std::move(data);
+            aData.Size = size;
+            return true;
+        }
+    }
+    // A file that reports no size, or whose size changed while it was read, is read to its end.
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(aPath, bytes, aError))
+        return false;
+    aData.Data = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), aData.Data.get());
+    aData.Size = bytes.size();
+    return true;
 }
 
 bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)

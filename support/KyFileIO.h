@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,16 @@ namespace vexa
 
 // Reads the whole file at aPath (bytes) into aData. On failure returns false with the errno value.
 [[nodiscard]] bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, int& aError);
+
+// The bytes of a whole file, in a buffer that is not cleared before the file is read into it.
+struct TKyFileBytes {
+    std::unique_ptr<std::uint8_t[]> Data;
+    std::size_t Size = 0;
+
+    std::span<const std::uint8_t> Bytes() const noexcept { return {Data.get(), Size}; }
+};
+// The same for large files: a file of many megabytes is read in two halves at once.
+[[nodiscard]] bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError);
 // Replaces the file at aPath with aData so that aPath holds either the old or the new contents, never a part:
 // a new file beside it is written, flushed to disk and renamed over it. An existing file keeps its permissions.
 [[nodiscard]] bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError);

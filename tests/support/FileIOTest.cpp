@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -49,7 +50,8 @@ TEST_F(FileIOTest, WholeFilesOfAnySizeReadBackAsWritten)
 {
     ASSERT_FALSE(fFolder.empty());
     const std::string path = fFolder + "/f";
-    for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(65537), std::size_t(9) << 20}) {
+    // The largest is read in two halves.
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(65537), (std::size_t(17) << 20) + 3}) {
         SCOPED_TRACE(size);
         const Bytes data = Pattern(size, static_cast<std::uint8_t>(size));
         int error = 0;
@@ -57,12 +59,22 @@ TEST_F(FileIOTest, WholeFilesOfAnySizeReadBackAsWritten)
         Bytes read{1, 2, 3};
         ASSERT_TRUE(ReadWholeFile(path, read, error)) << error;
         EXPECT_TRUE(read == data);
+        TKyFileBytes whole;
+        ASSERT_TRUE(ReadWholeFile(path, whole, error)) << error;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), whole.Bytes().begin(), whole.Bytes().end()));
     }
     // Files that report no size are read to their end all the same.
     Bytes status;
+    TKyFileBytes whole;
     int error = 0;
     ASSERT_TRUE(ReadWholeFile("/proc/self/status", status, error));
     EXPECT_NE(std::string(status.begin(), status.end()).find("Pid:"), std::string::npos);
+    ASSERT_TRUE(ReadWholeFile("/proc/self/status", whole, error));
+    EXPECT_NE(std::string(whole.Bytes().begin(), whole.Bytes().end()).find("Pid:"), std::string::npos);
+    EXPECT_FALSE(ReadWholeFile(fFolder, whole, error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_FALSE(ReadWholeFile(fFolder + "/none", whole, error));
+    EXPECT_EQ(error, ENOENT);
 }
 
 TEST_F(FileIOTest, WriterReplacesTheFileOnlyWhenCommitted)
