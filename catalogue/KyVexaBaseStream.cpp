@@ -37,6 +37,20 @@ void StoreU64(std::uint8_t* aOut, std::uint64_t aValue) noexcept
         aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
 }
 
+// How many entries ahead the writer asks for an entry: list order is date order, not the order in memory.
+constexpr std::size_t kAhead = 32;
+
+// Asks for every cache line of an entry.
+void Prefetch(const TKyFile* aFile) noexcept
+{
+    if (!aFile)
+        return;
+    const auto* bytes = reinterpret_cast<const char*>(aFile);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + sizeof(TKyFile) - 1);
+}
+
 // One entry record at aOut, the parent serial taken from the parent's ListIndex; returns the end of the record.
 std::uint8_t* StoreRecord(std::uint8_t* aOut, const TKyFile* aFile) noexcept
 {
@@ -208,27 +222,58 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
     SetStartIndex(fRootFiles.Count());
     const std::size_t count = fItems.size();
     const bool twoThreads = count >= kParallelEntries && std::thread::hardware_concurrency() >= 2;
-    const std::size_t split = twoThreads ? count / 2 : count;
     const std::int32_t start = StartIndex();
+    std::vector<std::uint32_t> sizes(count); // of the records
     const auto numberAndMeasure = [&](std::size_t aBegin, std::size_t aEnd) {
         std::size_t bytes = 0;
         for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kAhead < aEnd)
+                Prefetch(fItems[i + kAhead]);
             fItems[i]->SetListIndex(static_cast<std::int32_t>(i) + start);
-            bytes += RecordSize(fItems[i]);
+            sizes[i] = static_cast<std::uint32_t>(RecordSize(fItems[i]));
+            bytes += sizes[i];
         }
         return bytes;
     };
-    std::size_t secondBytes = 0;
-    std::size_t firstBytes = 0;
-    if (twoThreads) {
-        TSideTask second([&] {
-            secondBytes = numberAndMeasure(split, count);
-        });
-        firstBytes = numberAndMeasure(0, split);
+    const auto write = [&](std::size_t aBegin, std::size_t aEnd, std::uint8_t* aOut) {
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kAhead < aEnd)
+                Prefetch(fItems[i + kAhead]);
+            if (i + kAhead / 2 < aEnd) { // by now in the cache
+                const TKyFile* soon = fItems[i + kAhead / 2];
+                __builtin_prefetch(soon->DataName().data());
+                Prefetch(soon->Parent());
+            }
+            aOut = StoreRecord(aOut, fItems[i]);
+        }
+    };
+    // Runs aFirst here and aSecond on a second thread, or both here for a small catalogue.
+    const auto split = [twoThreads](const auto& aFirst, const auto& aSecond) {
+        if (!twoThreads) {
+            aFirst();
+            aSecond();
+            return;
+        }
+        TSideTask second(aSecond);
+        aFirst();
         second.Join();
-    } else {
-        firstBytes = numberAndMeasure(0, count);
-    }
+    };
+    const auto sum = [&](std::size_t aBegin, std::size_t aEnd) {
+        std::size_t bytes = 0;
+        for (std::size_t i = aBegin; i < aEnd; ++i)
+            bytes += sizes[i];
+        return bytes;
+    };
+
+    std::size_t firstBytes = 0;
+    std::size_t secondBytes = 0;
+    split(
+        [&] {
+            firstBytes = numberAndMeasure(0, count / 2);
+        },
+        [&] {
+            secondBytes = numberAndMeasure(count / 2, count);
+        });
     std::size_t rootBytes = 0;
     for (const TKyFile* root : fRootFiles.Items())
         rootBytes += RecordSize(root);
@@ -251,49 +296,40 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
         out = StoreRecord(out, root);
     aStream.WriteI32(Count());
     aStream.WriteI32(start);
-    const auto write = [&](std::size_t aBegin, std::size_t aEnd, std::uint8_t* aOut) {
-        for (std::size_t i = aBegin; i < aEnd; ++i)
-            aOut = StoreRecord(aOut, fItems[i]);
-    };
-    if (aStream.HasSink()) {
-        // On its way to a file: the records are written a batch at a time on a second thread while the stream
-        // hands the batch before to the file.
-        constexpr std::size_t kBatch = 1 << 16; // entries, a few megabytes
-        std::vector<std::uint8_t> batches[2];
-        const auto writeBatch = [&](std::size_t aBegin, std::vector<std::uint8_t>& aBytes) {
-            const std::size_t end = std::min(count, aBegin + kBatch);
-            std::size_t bytes = 0;
-            for (std::size_t i = aBegin; i < end; ++i)
-                bytes += RecordSize(fItems[i]);
-            aBytes.resize(bytes);
-            write(aBegin, end, aBytes.data());
-        };
-        aStream.FlushIfFull();
-        if (count != 0)
-            writeBatch(0, batches[0]);
-        for (std::size_t begin = kBatch, k = 1; begin < count; begin += kBatch, ++k) {
-            TSideTask next([&, begin, k] {
-                writeBatch(begin, batches[k % 2]);
+    if (!aStream.HasSink()) {
+        std::uint8_t* const first = aStream.Append(firstBytes + secondBytes);
+        split(
+            [&] {
+                write(0, count / 2, first);
+            },
+            [&] {
+                write(count / 2, count, first + firstBytes);
             });
-            aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
-            next.Join();
-        }
-        if (count != 0) {
-            const std::vector<std::uint8_t>& last = batches[((count - 1) / kBatch) % 2];
-            aStream.WriteBytes(last.data(), last.size());
-        }
         return;
     }
-    std::uint8_t* const first = aStream.Append(firstBytes + secondBytes);
-    if (twoThreads) {
-        TSideTask second([&] {
-            write(split, count, first + firstBytes);
-        });
-        write(0, split, first);
-        second.Join();
-    } else {
-        write(0, count, first);
+    // On its way to a file: a batch at a time, each written by both threads, the batch before handed to the file
+    // meanwhile.
+    constexpr std::size_t kBatch = 1 << 16; // entries, a few megabytes
+    std::vector<std::uint8_t> batches[2];
+    std::size_t k = 0;
+    for (std::size_t begin = 0; begin < count; begin += kBatch, ++k) {
+        const std::size_t end = std::min(count, begin + kBatch);
+        const std::size_t middle = begin + (end - begin) / 2;
+        const std::size_t firstHalf = sum(begin, middle);
+        std::vector<std::uint8_t>& batch = batches[k % 2];
+        batch.resize(firstHalf + sum(middle, end));
+        split(
+            [&] {
+                if (k != 0)
+                    aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
+                write(begin, middle, batch.data());
+            },
+            [&] {
+                write(middle, end, batch.data() + firstHalf);
+            });
     }
+    if (k != 0)
+        aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
 }
 
 TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError)

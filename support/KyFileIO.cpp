@@ -238,17 +238,30 @@ bool TKyAtomicFileWriter::Write(std::span<const std::uint8_t> aData, int& aError
         aError = EBADF;
         return false;
     }
-    // Pieces of a few megabytes: each is handed to the disk while the next one is copied.
-    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    // Pieces of a few megabytes: each is handed to the disk while the next one is copied. These are only a head
+    // start for the flush in Commit, which alone makes the data durable; where the file system cannot do them,
+    // Commit does all the work.
+    constexpr std::uint64_t kPiece = std::uint64_t(4) << 20;
     while (!aData.empty()) {
-        const std::span<const std::uint8_t> piece = aData.first(std::min(aData.size(), kPiece));
+        const std::span<const std::uint8_t> piece = aData.first(std::min<std::size_t>(aData.size(), kPiece));
         if (!WriteAll(fFd, piece))
             return Fail(aError);
-        // Only a head start for the flush in Commit, which alone makes the data durable; where the file system
-        // cannot do it, Commit does all the work.
         sync_file_range(fFd, static_cast<off_t>(fWritten), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
         fWritten += piece.size();
         aData = aData.subspan(piece.size());
+        // What reached the disk a piece ago leaves the cache: a large file then takes a few pieces of new memory,
+        // not its whole size, and the pages of the older pieces serve the newer ones.
+        if (fWritten - fDropped >= 2 * kPiece) {
+            const std::uint64_t upTo = fWritten - kPiece;
+            const auto from = static_cast<off_t>(fDropped);
+            const auto length = static_cast<off_t>(upTo - fDropped);
+            sync_file_range(fFd,
+                            from,
+                            length,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            posix_fadvise(fFd, from, length, POSIX_FADV_DONTNEED);
+            fDropped = upTo;
+        }
     }
     return true;
 }

@@ -48,6 +48,7 @@ private:
     std::string fTemporary; // the new file beside aPath; empty until opened
     int fFd = -1;
     std::uint64_t fWritten = 0; // bytes written so far
+    std::uint64_t fDropped = 0; // bytes on disk and out of the cache
 };
 // A short Japanese description of an errno value, for messages.
 std::u16string ErrnoText(int aError);
