@@ -579,6 +579,8 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     for (std::size_t r = count; r < nodes; ++r)
         fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) // parents lie anywhere in memory
+            Prefetch(fileOf(parents[i + kAhead]));
         TKyFile* file = aEntries[i];
         file->SetSubFileCount(counts[i]);
         const std::uint32_t parentNode = parents[i];
