@@ -18,7 +18,10 @@ namespace
 
 constexpr std::uint8_t kFileVersion = 3;
 constexpr char kMagic[4] = {'v', 'e', 'x', 'a'}; // written, never compared
-constexpr std::size_t kSmallestRecord = 4 + 4 + 8 + 8 + 8 + 4; // empty name, attributes, size, two times, parent
+constexpr std::size_t kRecordTail = 4 + 8 + 8 + 8 + 4; // attributes, size, two times, parent
+constexpr std::size_t kSmallestRecord = 4 + kRecordTail; // with an empty name
+// Below this many entries a second thread costs more than it saves.
+constexpr std::size_t kParallelEntries = 1 << 14;
 
 std::size_t RecordSize(const TKyFile* aFile)
 {
@@ -37,7 +40,8 @@ void StoreU64(std::uint8_t* aOut, std::uint64_t aValue) noexcept
         aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
 }
 
-// How many entries ahead the writer asks for an entry: list order is date order, not the order in memory.
+// How many entries ahead the writer and the links ask for an entry: after a scan the list order is the date
+// order, not the order in memory, and parents lie anywhere.
 constexpr std::size_t kAhead = 32;
 
 // Asks for every cache line of an entry.
@@ -100,10 +104,6 @@ bool Fail(std::u16string& aError, const char16_t* aText)
     aError = aText;
     return false;
 }
-
-constexpr std::size_t kRecordTail = 4 + 8 + 8 + 8 + 4; // attributes, size, two times, parent
-// Below this many entries a second thread costs more than it saves.
-constexpr std::size_t kParallelEntries = 1 << 14;
 
 std::uint32_t LoadU32(const std::uint8_t* aBytes) noexcept
 {
