@@ -139,9 +139,11 @@ std::size_t FoldKey(std::u16string_view aStr, bool aHalfWidth, bool aLowerCase, 
     // Only the kana block and the full-width forms fold. Most names hold none of them: they are only lowered, in
     // one loop without an early exit, which the compiler vectorises.
     unsigned foldable = 0;
+    const char16_t* in = aStr.data();
     for (std::size_t i = 0; i < aStr.size(); ++i) {
-        const char16_t unit = aStr[i];
-        foldable |= (static_cast<char16_t>(unit - 0x3000) <= 0xFF) | (unit >= 0xFF01);
+        const char16_t unit = in[i];
+        foldable |=
+            static_cast<unsigned>(static_cast<char16_t>(unit - 0x3000) <= 0xFF) | static_cast<unsigned>(unit >= 0xFF01);
         aOut[i] = lower(unit);
     }
     if (!aHalfWidth || foldable == 0)

@@ -129,10 +129,11 @@ bool DecodeUsableName(const std::uint8_t* aText, std::size_t aBytes, std::u16str
         for (std::size_t i = 0; i < units; ++i)
             aOut[i] = static_cast<char16_t>(aText[2 * i] | aText[2 * i + 1] << 8);
     }
-    bool delimiter = false; // no early exit: the loop stays vectorised
-    for (const char16_t unit : aOut)
-        delimiter |= (unit == u'/') | (unit == u'\0');
-    if (delimiter || units == 0)
+    unsigned delimiter = 0; // no early exit: the loop stays vectorised
+    const char16_t* text = aOut.data();
+    for (std::size_t i = 0; i < units; ++i)
+        delimiter |= static_cast<unsigned>(text[i] == u'/') | static_cast<unsigned>(text[i] == u'\0');
+    if (delimiter != 0 || units == 0)
         return false;
     const bool dots = aOut[0] == u'.' && (units == 1 || (units == 2 && aOut[1] == u'.'));
     return !dots;
