@@ -65,6 +65,9 @@ struct TBenchCatalogue {
     std::unique_ptr<TVexaBase> Base;
     std::vector<std::uint8_t> Bytes;
     std::string FilePath;
+    std::vector<std::u16string> Names; // of the entries, in list order
+    std::vector<std::uint32_t> Attrs;
+    std::vector<std::int32_t> ParentSerials; // as the file holds them
 };
 
 const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
@@ -82,6 +85,11 @@ const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
     TKyWriteStream stream;
     catalogue.Base->SaveToStream(stream);
     catalogue.Bytes = stream.TakeBytes();
+    for (const TKyFile* file : catalogue.Base->Items()) { // the serials are the ones just written
+        catalogue.Names.emplace_back(file->DataName());
+        catalogue.Attrs.push_back(file->Attr());
+        catalogue.ParentSerials.push_back(file->Parent()->ListIndex());
+    }
     catalogue.FilePath = TemporaryFilePath(aEntries);
     int error = 0;
     if (!WriteFileAtomically(catalogue.FilePath, catalogue.Bytes, error)) {
@@ -260,6 +268,89 @@ void BM_LoadFromStream(benchmark::State& aState)
     aState.counters["kept_bytes_per_entry"] = benchmark::Counter(keptPerEntry, benchmark::Counter::kAvgIterations);
 }
 
+// The catalogue file read into memory, from the page cache.
+void BM_ReadWholeFile(benchmark::State& aState)
+{
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
+        return;
+    std::vector<std::uint8_t> bytes;
+    for (auto _ : aState) {
+        int error = 0;
+        if (!ReadWholeFile(catalogue->FilePath, bytes, error)) {
+            aState.SkipWithError(TextToUtf8(ErrnoText(error)).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    SetEntryCounters(aState, catalogue->Base->Count());
+    aState.SetBytesProcessed(static_cast<std::int64_t>(aState.iterations() * bytes.size()));
+}
+
+// A catalogue of new entries without texts or links, with the roots of aCatalogue, for the loading steps.
+std::unique_ptr<TVexaBase> BareEntries(const TBenchCatalogue& aCatalogue)
+{
+    auto base = std::make_unique<TVexaBase>(FileSystem());
+    for (std::size_t i = 0; i < aCatalogue.Names.size(); ++i) {
+        TKyFile* file = base->NewFile();
+        file->SetAttr(aCatalogue.Attrs[i]);
+        base->AddFile(file);
+    }
+    for (const TKyFile* root : aCatalogue.Base->RootFiles().Items()) {
+        TKyFile* copy = base->NewRootFile();
+        copy->SetData(root->Data());
+        base->RootFiles().AddFile(copy);
+    }
+    base->SetStartIndex(base->RootFiles().Count());
+    return base;
+}
+
+// The search keys and extensions of every entry from its name, on one thread (loading makes them on two).
+void BM_MakeKeys(benchmark::State& aState)
+{
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
+        return;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        std::unique_ptr<TVexaBase> base = BareEntries(*catalogue);
+        aState.ResumeTiming();
+        const std::vector<TKyFile*>& items = base->Items();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            base->SetTextsFromName(items[i], catalogue->Names[i]);
+        aState.PauseTiming();
+        base.reset();
+        aState.ResumeTiming();
+    }
+    SetEntryCounters(aState, catalogue->Base->Count());
+}
+
+// Loading's links: parents checked for range and loops, child lists, subtree counts.
+void BM_LinkByParentSerials(benchmark::State& aState)
+{
+    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
+    if (!catalogue)
+        return;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        std::unique_ptr<TVexaBase> base = BareEntries(*catalogue);
+        std::u16string reason;
+        aState.ResumeTiming();
+        if (!LinkByParentSerials(base->Items(),
+                                 base->StartIndex(),
+                                 base->RootFiles().Items(),
+                                 catalogue->ParentSerials,
+                                 reason)) {
+            aState.SkipWithError(TextToUtf8(reason).c_str());
+            return;
+        }
+        aState.PauseTiming();
+        base.reset();
+        aState.ResumeTiming();
+    }
+    SetEntryCounters(aState, catalogue->Base->Count());
+}
+
 // Reading through the holder: the file read whole, parsed, and installed in place of the current catalogue.
 void BM_LoadFromFile(benchmark::State& aState)
 {
@@ -293,6 +384,9 @@ BENCHMARK(BM_SaveToStream)->Apply(Sizes);
 BENCHMARK(BM_SaveToFile)->Apply(Sizes);
 BENCHMARK(BM_LoadFromStream)->Apply(Sizes);
 BENCHMARK(BM_LoadFromFile)->Apply(Sizes);
+BENCHMARK(BM_ReadWholeFile)->Apply(Sizes);
+BENCHMARK(BM_MakeKeys)->Apply(Sizes);
+BENCHMARK(BM_LinkByParentSerials)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Sort, name, TKySortType::stName, true)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Sort, date, TKySortType::stDate, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Sort, size, TKySortType::stSize, false)->Apply(Sizes);

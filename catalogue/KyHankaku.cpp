@@ -130,6 +130,39 @@ void HankakuInto(std::u16string_view aStr, std::u16string& aFolded)
     }
 }
 
+std::size_t FoldKey(std::u16string_view aStr, bool aHalfWidth, bool aLowerCase, char16_t* aOut) noexcept
+{
+    const char16_t lowerBy = aLowerCase ? 32 : 0;
+    const auto lower = [lowerBy](char16_t aUnit) -> char16_t {
+        return aUnit >= u'A' && aUnit <= u'Z' ? aUnit + lowerBy : aUnit;
+    };
+    // Only the kana block and the full-width forms fold. Most names hold none of them: they are only lowered, in
+    // one loop without an early exit, which the compiler vectorises.
+    unsigned foldable = 0;
+    const char16_t* in = aStr.data();
+    for (std::size_t i = 0; i < aStr.size(); ++i) {
+        const char16_t unit = in[i];
+        foldable |=
+            static_cast<unsigned>(static_cast<char16_t>(unit - 0x3000) <= 0xFF) | static_cast<unsigned>(unit >= 0xFF01);
+        aOut[i] = lower(unit);
+    }
+    if (!aHalfWidth || foldable == 0)
+        return aStr.size();
+    char16_t* out = aOut;
+    for (const char16_t unit : aStr) {
+        const bool candidate = unit >= 0x3000 && (unit <= 0x30FF || unit >= 0xFF01); // kanji pass at once
+        const TKanaFold fold = candidate ? FoldUnit(unit) : TKanaFold{0, 0};
+        if (fold.Base == 0) {
+            *out++ = lower(unit);
+            continue;
+        }
+        *out++ = lower(fold.Base); // full-width capitals fold to ASCII capitals
+        if (fold.Mark != 0)
+            *out++ = fold.Mark;
+    }
+    return static_cast<std::size_t>(out - aOut);
+}
+
 std::u16string Hankaku(std::u16string_view aStr)
 {
     std::u16string folded;

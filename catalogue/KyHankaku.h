@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace vexa
 std::u16string Hankaku(std::u16string_view aStr);
 // The same into aFolded (replacing its contents), so that a caller folding many texts reuses one buffer.
 void HankakuInto(std::u16string_view aStr, std::u16string& aFolded);
+// A search key in one pass: aStr folded by Hankaku when aHalfWidth, then with ASCII capitals lowered when
+// aLowerCase. aOut needs room for twice aStr's units; returns the units written.
+std::size_t FoldKey(std::u16string_view aStr, bool aHalfWidth, bool aLowerCase, char16_t* aOut) noexcept;
 // True when Hankaku would change aStr.
 bool HasFullWidth(std::u16string_view aStr) noexcept;
 

@@ -1,5 +1,6 @@
 #include "catalogue/KyTextPool.h"
 
+#include <iterator>
 #include <utility>
 
 namespace vexa
@@ -21,6 +22,14 @@ char16_t* TKyTextPool::Allocate(std::size_t aUnits)
     char16_t* text = fBlocks.back().get() + fUsedInLastBlock;
     fUsedInLastBlock += aUnits;
     return text;
+}
+
+void TKyTextPool::Adopt(TKyTextPool&& aOther)
+{
+    // The other blocks go before this pool's last one, which stays the block new texts are taken from.
+    const auto at = fBlocks.empty() ? fBlocks.end() : fBlocks.end() - 1;
+    fBlocks.insert(at, std::make_move_iterator(aOther.fBlocks.begin()), std::make_move_iterator(aOther.fBlocks.end()));
+    aOther.Clear();
 }
 
 void TKyTextPool::Clear() noexcept

@@ -15,6 +15,8 @@ class TKyTextPool final
 public:
     char16_t* Allocate(std::size_t aUnits);
     void Clear() noexcept;
+    // Takes over aOther's texts, which then live as long as this pool's; aOther is left empty.
+    void Adopt(TKyTextPool&& aOther);
 
 private:
     static constexpr std::size_t kBlockUnits = std::size_t(1) << 16;

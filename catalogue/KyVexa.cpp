@@ -112,13 +112,13 @@ void TVexaStreamLoader::Start()
 
 void TVexaStreamLoader::Execute()
 {
-    std::vector<std::uint8_t> data;
+    TKyFileBytes data;
     int error = 0;
     if (!ReadWholeFile(fPath, data, error)) {
         fResult.Error = CatalogueFileError(fPath, ErrnoText(error));
     } else {
         fBase = fVexa.NewBase();
-        TKyReadStream stream(data);
+        TKyReadStream stream(data.Bytes());
         std::u16string reason;
         fResult.Status = fBase->LoadFromStream(stream, reason);
         if (fResult.Status == TKyLoadStatus::Damaged) {
@@ -235,13 +235,13 @@ TKyLoadStatus TVexa::LoadFromStream(TKyReadStream& aStream, std::u16string& aErr
 
 bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
 {
-    std::vector<std::uint8_t> data;
+    TKyFileBytes data;
     int error = 0;
     if (!ReadWholeFile(aPath, data, error)) {
         aError = CatalogueFileError(aPath, ErrnoText(error));
         return false;
     }
-    TKyReadStream stream(data);
+    TKyReadStream stream(data.Bytes());
     std::u16string reason;
     if (LoadFromStream(stream, reason) == TKyLoadStatus::Damaged) {
         aError = CatalogueFileError(aPath, reason);
@@ -259,10 +259,23 @@ void TVexa::SaveToStream(TKyWriteStream& aStream)
 bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
 {
     const bool wasChanged = fChanged;
-    TKyWriteStream stream;
-    SaveToStream(stream);
+    // The image goes to the new file a few megabytes at a time as it is made, so the disk is busy before it is
+    // complete.
+    constexpr std::size_t kChunk = std::size_t(4) << 20;
+    TKyAtomicFileWriter file(aPath);
     int error = 0;
-    if (!WriteFileAtomically(aPath, stream.Bytes(), error)) {
+    bool saved = file.Open(error);
+    if (saved) {
+        TKyWriteStream stream;
+        stream.SetSink(
+            [&](std::span<const std::uint8_t> aBytes) {
+                return file.Write(aBytes, error);
+            },
+            kChunk);
+        SaveToStream(stream);
+        saved = stream.Flush() && file.Commit(error);
+    }
+    if (!saved) {
         fChanged = wasChanged; // nothing was saved, so the changes are still unsaved
         aError = FileMessage(aPath, texts::kCannotSave, ErrnoText(error));
         return false;

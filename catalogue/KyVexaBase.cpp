@@ -239,26 +239,37 @@ void TVexaBase::RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry&
 
 void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName)
 {
-    // Scratch buffers: a scan or a load makes millions of keys, each with one allocation of its own.
-    thread_local std::u16string key;
-    thread_local std::u16string ext;
-    if (aFile->IsFolder())
-        ext.clear();
-    else
-        ExtensionInto(aName, ext);
-    if (IgnoreZenHan)
-        HankakuInto(aName, key);
-    else
-        key.assign(aName);
-    if (IgnoreBigSmall) {
-        for (char16_t& unit : key) {
-            if (unit >= u'A' && unit <= u'Z')
-                unit += 32;
+    SetTextsFromName(aFile, aName, fTextPool);
+}
+
+void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName, TKyTextPool& aPool) const
+{
+    // One scratch buffer per thread: a scan or a load makes millions of keys.
+    thread_local std::vector<char16_t> scratch;
+    if (scratch.size() < 3 * aName.size()) // the extension, then the key, which folding can make twice as long
+        scratch.resize(3 * aName.size());
+    // The extension as ExtensionInto finds it: from the last dot on, unless a delimiter follows that dot.
+    std::size_t extStart = aName.size();
+    if (!aFile->IsFolder()) {
+        for (std::size_t i = aName.size(); i-- > 0;) {
+            if (aName[i] == u'.' || aName[i] == u'/') {
+                if (aName[i] == u'.')
+                    extStart = i;
+                break;
+            }
         }
     }
+    const std::size_t extLength = aName.size() - extStart;
+    char16_t* ext = scratch.data();
+    for (std::size_t i = 0; i < extLength; ++i) {
+        const char16_t unit = aName[extStart + i];
+        ext[i] = unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
+    }
+    char16_t* key = ext + extLength;
+    std::size_t keyLength = FoldKey(aName, IgnoreZenHan, IgnoreBigSmall, key);
     if (!IncludeExtension)
-        key.resize(key.size() > ext.size() ? key.size() - ext.size() : 0);
-    aFile->SetTexts(aName, key, ext, &fTextPool);
+        keyLength = keyLength > extLength ? keyLength - extLength : 0;
+    aFile->SetTexts(aName, {key, keyLength}, {ext, extLength}, &aPool);
 }
 
 void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile)

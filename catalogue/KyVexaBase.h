@@ -55,6 +55,8 @@ public:
     void SetFileNameAndExtItem(TKyFile* aFile);
     // The entry's texts from its reported name: the key under this catalogue's conditions and the extension.
     void SetTextsFromName(TKyFile* aFile, std::u16string_view aName);
+    // The same into aPool: threads making keys at once each use a pool of their own.
+    void SetTextsFromName(TKyFile* aFile, std::u16string_view aName, TKyTextPool& aPool) const;
 
     // A root's new display name, or a rename on disk. On a failed rename aNewName becomes the old name.
     [[nodiscard]] bool ChangeName(TKyFile* aFile, std::u16string& aNewName);
@@ -128,5 +130,13 @@ private:
 
 // A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.
 bool IsUsableFileName(std::u16string_view aName);
+// Links the entries of a catalogue-file block that starts at serial aStart, and the roots, by the parent serials
+// read with the entries, and counts every subtree. When a serial names no entry or the entry itself, or entries
+// hang in a loop, nothing is linked and aError says why.
+[[nodiscard]] bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
+                                       std::int64_t aStart,
+                                       const std::vector<TKyFile*>& aRoots,
+                                       const std::vector<std::int32_t>& aParentSerials,
+                                       std::u16string& aError);
 
 } // namespace vexa

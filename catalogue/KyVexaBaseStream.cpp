@@ -1,5 +1,10 @@
 // Writing and reading the catalogue file.
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyVexaBase.h"
@@ -13,11 +18,66 @@ namespace
 
 constexpr std::uint8_t kFileVersion = 3;
 constexpr char kMagic[4] = {'v', 'e', 'x', 'a'}; // written, never compared
-constexpr std::size_t kSmallestRecord = 4 + 4 + 8 + 8 + 8 + 4; // empty name, attributes, size, two times, parent
+constexpr std::size_t kRecordTail = 4 + 8 + 8 + 8 + 4; // attributes, size, two times, parent
+constexpr std::size_t kSmallestRecord = 4 + kRecordTail; // with an empty name
+// Below this many entries a second thread costs more than it saves.
+constexpr std::size_t kParallelEntries = 1 << 14;
 
 std::size_t RecordSize(const TKyFile* aFile)
 {
     return kSmallestRecord + 2 * aFile->DataName().size();
+}
+
+void StoreU32(std::uint8_t* aOut, std::uint32_t aValue) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
+}
+
+void StoreU64(std::uint8_t* aOut, std::uint64_t aValue) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
+}
+
+// How many entries ahead the writer and the links ask for an entry: after a scan the list order is the date
+// order, not the order in memory, and parents lie anywhere.
+constexpr std::size_t kAhead = 32;
+
+// Asks for every cache line of an entry.
+void Prefetch(const TKyFile* aFile) noexcept
+{
+    if (!aFile)
+        return;
+    const auto* bytes = reinterpret_cast<const char*>(aFile);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + sizeof(TKyFile) - 1);
+}
+
+// One entry record at aOut, the parent serial taken from the parent's ListIndex; returns the end of the record.
+std::uint8_t* StoreRecord(std::uint8_t* aOut, const TKyFile* aFile) noexcept
+{
+    const std::u16string_view name = aFile->DataName();
+    StoreU32(aOut, static_cast<std::uint32_t>(2 * name.size()));
+    aOut += 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!name.empty())
+            std::memcpy(aOut, name.data(), 2 * name.size());
+        aOut += 2 * name.size();
+    } else {
+        for (const char16_t unit : name) {
+            *aOut++ = static_cast<std::uint8_t>(unit);
+            *aOut++ = static_cast<std::uint8_t>(unit >> 8);
+        }
+    }
+    StoreU32(aOut, aFile->Attr());
+    StoreU64(aOut + 4, static_cast<std::uint64_t>(aFile->Size()));
+    StoreU64(aOut + 12, std::bit_cast<std::uint64_t>(aFile->CreationTime()));
+    StoreU64(aOut + 20, std::bit_cast<std::uint64_t>(aFile->LastWriteTime()));
+    const TKyFile* parent = aFile->Parent();
+    StoreU32(aOut + 28, static_cast<std::uint32_t>(parent ? parent->ListIndex() : -1));
+    return aOut + 32;
 }
 
 // The signed 32-bit number at the stream's position is negative; the stream does not move.
@@ -45,16 +105,181 @@ bool Fail(std::u16string& aError, const char16_t* aText)
     return false;
 }
 
+std::uint32_t LoadU32(const std::uint8_t* aBytes) noexcept
+{
+    return std::uint32_t(aBytes[0]) | std::uint32_t(aBytes[1]) << 8 | std::uint32_t(aBytes[2]) << 16
+        | std::uint32_t(aBytes[3]) << 24;
+}
+
+std::uint64_t LoadU64(const std::uint8_t* aBytes) noexcept
+{
+    return LoadU32(aBytes) | std::uint64_t(LoadU32(aBytes + 4)) << 32;
+}
+
+// The UTF-16LE text of aBytes bytes at aText into aOut (an odd last byte is dropped, as the stream text does);
+// true when it is a name an entry inside a folder can have, as IsUsableFileName tells.
+bool DecodeUsableName(const std::uint8_t* aText, std::size_t aBytes, std::u16string& aOut)
+{
+    const std::size_t units = aBytes / 2;
+    aOut.resize(units);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units != 0)
+            std::memcpy(aOut.data(), aText, 2 * units);
+    } else {
+        for (std::size_t i = 0; i < units; ++i)
+            aOut[i] = static_cast<char16_t>(aText[2 * i] | aText[2 * i + 1] << 8);
+    }
+    unsigned delimiter = 0; // no early exit: the loop stays vectorised
+    const char16_t* text = aOut.data();
+    for (std::size_t i = 0; i < units; ++i)
+        delimiter |= static_cast<unsigned>(text[i] == u'/') | static_cast<unsigned>(text[i] == u'\0');
+    if (delimiter != 0 || units == 0)
+        return false;
+    const bool dots = aOut[0] == u'.' && (units == 1 || (units == 2 && aOut[1] == u'.'));
+    return !dots;
+}
+
+// Finds where each record of a block starts, checking every length against the end of the file, and tells
+// aProgress as it goes: twice the number of records found, plus 1 once it has stopped. It stops at the end of the
+// block or at a damaged record, whose reason it gives in aReason.
+void FindRecords(const std::uint8_t* aBlock,
+                 std::size_t aSize,
+                 std::vector<std::size_t>& aStarts,
+                 std::atomic<std::size_t>& aProgress,
+                 const char16_t*& aReason) noexcept
+{
+    constexpr std::size_t kReportEvery = 4096;
+    std::size_t at = 0;
+    std::size_t i = 0;
+    for (; i < aStarts.size(); ++i) {
+        if (i % kReportEvery == 0 && i != 0) {
+            aProgress.store(2 * i, std::memory_order_release);
+            aProgress.notify_all();
+        }
+        if (aSize - at < 4) {
+            aReason = texts::kTruncated;
+            break;
+        }
+        const std::uint32_t bytes = LoadU32(aBlock + at);
+        if ((bytes & 0x80000000u) != 0) {
+            aReason = texts::kNegativeLength;
+            break;
+        }
+        if (aSize - at - 4 < bytes + kRecordTail) {
+            aReason = texts::kTruncated;
+            break;
+        }
+        aStarts[i] = at;
+        at += 4 + bytes + kRecordTail;
+    }
+    aProgress.store(2 * i + 1, std::memory_order_release);
+    aProgress.notify_all();
+}
+
+// Runs a task on a thread of its own while the caller goes on; Join waits and passes on what the task threw.
+class TSideTask final
+{
+public:
+    template<typename Task>
+    explicit TSideTask(Task aTask)
+        : fThread([this, aTask]() mutable {
+            try {
+                aTask();
+            } catch (...) {
+                fFailure = std::current_exception();
+            }
+        })
+    {
+    }
+    ~TSideTask()
+    {
+        if (fThread.joinable())
+            fThread.join();
+    }
+    TSideTask(const TSideTask&) = delete;
+    TSideTask& operator=(const TSideTask&) = delete;
+
+    void Join()
+    {
+        fThread.join();
+        if (fFailure)
+            std::rethrow_exception(fFailure);
+    }
+
+private:
+    std::exception_ptr fFailure;
+    std::jthread fThread; // last: started once the members it uses exist
+};
+
 } // namespace
 
 void TVexaBase::SaveToStream(TKyWriteStream& aStream)
 {
-    std::size_t size = 64;
-    for (const TKyFile* file : fRootFiles.Items())
-        size += RecordSize(file);
-    for (const TKyFile* file : fItems)
-        size += RecordSize(file);
-    aStream.Reserve(aStream.Size() + size);
+    // Serials first, for the roots and then the entries: a record names its parent by serial, and a parent may
+    // come later in the list than its children. The entries are numbered and measured, then written, by two
+    // threads, each over half of them.
+    fRootFiles.SetStartIndex(0);
+    fRootFiles.SetFileIndex();
+    SetStartIndex(fRootFiles.Count());
+    const std::size_t count = fItems.size();
+    const bool twoThreads = count >= kParallelEntries && std::thread::hardware_concurrency() >= 2;
+    const std::int32_t start = StartIndex();
+    std::vector<std::uint32_t> sizes(count); // of the records
+    const auto numberAndMeasure = [&](std::size_t aBegin, std::size_t aEnd) {
+        std::size_t bytes = 0;
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kAhead < aEnd)
+                Prefetch(fItems[i + kAhead]);
+            fItems[i]->SetListIndex(static_cast<std::int32_t>(i) + start);
+            sizes[i] = static_cast<std::uint32_t>(RecordSize(fItems[i]));
+            bytes += sizes[i];
+        }
+        return bytes;
+    };
+    const auto write = [&](std::size_t aBegin, std::size_t aEnd, std::uint8_t* aOut) {
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            if (i + kAhead < aEnd)
+                Prefetch(fItems[i + kAhead]);
+            if (i + kAhead / 2 < aEnd) { // by now in the cache
+                const TKyFile* soon = fItems[i + kAhead / 2];
+                __builtin_prefetch(soon->DataName().data());
+                Prefetch(soon->Parent());
+            }
+            aOut = StoreRecord(aOut, fItems[i]);
+        }
+    };
+    // Runs aFirst here and aSecond on a second thread, or both here for a small catalogue.
+    const auto split = [twoThreads](const auto& aFirst, const auto& aSecond) {
+        if (!twoThreads) {
+            aFirst();
+            aSecond();
+            return;
+        }
+        TSideTask second(aSecond);
+        aFirst();
+        second.Join();
+    };
+    const auto sum = [&](std::size_t aBegin, std::size_t aEnd) {
+        std::size_t bytes = 0;
+        for (std::size_t i = aBegin; i < aEnd; ++i)
+            bytes += sizes[i];
+        return bytes;
+    };
+
+    std::size_t firstBytes = 0;
+    std::size_t secondBytes = 0;
+    split(
+        [&] {
+            firstBytes = numberAndMeasure(0, count / 2);
+        },
+        [&] {
+            secondBytes = numberAndMeasure(count / 2, count);
+        });
+    std::size_t rootBytes = 0;
+    for (const TKyFile* root : fRootFiles.Items())
+        rootBytes += RecordSize(root);
+    // A stream on its way to a file keeps only a batch at a time.
+    aStream.Reserve(aStream.Size() + 64 + rootBytes + (aStream.HasSink() ? 0 : firstBytes + secondBytes));
 
     aStream.WriteBytes(kMagic, sizeof kMagic);
     aStream.WriteU8(kFileVersion);
@@ -65,11 +290,47 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
     aStream.WriteI32(FileLimitationCount);
     aStream.WriteBool(IncludeExtension);
     fRootDirs.SaveToStream(aStream);
-    fRootFiles.SetStartIndex(0);
-    fRootFiles.SaveToStream(aStream);
-    // The roots got their serials above, so every parent serial is known when the entries are written.
-    SetStartIndex(fRootFiles.Count());
-    TKyFileList::SaveToStream(aStream);
+    aStream.WriteI32(fRootFiles.Count());
+    aStream.WriteI32(fRootFiles.StartIndex());
+    std::uint8_t* out = aStream.Append(rootBytes);
+    for (const TKyFile* root : fRootFiles.Items())
+        out = StoreRecord(out, root);
+    aStream.WriteI32(Count());
+    aStream.WriteI32(start);
+    if (!aStream.HasSink()) {
+        std::uint8_t* const first = aStream.Append(firstBytes + secondBytes);
+        split(
+            [&] {
+                write(0, count / 2, first);
+            },
+            [&] {
+                write(count / 2, count, first + firstBytes);
+            });
+        return;
+    }
+    // On its way to a file: a batch at a time, each written by both threads, the batch before handed to the file
+    // meanwhile.
+    constexpr std::size_t kBatch = 1 << 16; // entries, a few megabytes
+    std::vector<std::uint8_t> batches[2];
+    std::size_t k = 0;
+    for (std::size_t begin = 0; begin < count; begin += kBatch, ++k) {
+        const std::size_t end = std::min(count, begin + kBatch);
+        const std::size_t middle = begin + (end - begin) / 2;
+        const std::size_t firstHalf = sum(begin, middle);
+        std::vector<std::uint8_t>& batch = batches[k % 2];
+        batch.resize(firstHalf + sum(middle, end));
+        split(
+            [&] {
+                if (k != 0)
+                    aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
+                write(begin, middle, batch.data());
+            },
+            [&] {
+                write(middle, end, batch.data() + firstHalf);
+            });
+    }
+    if (k != 0)
+        aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
 }
 
 TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError)
@@ -89,13 +350,16 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
     if (version < kFileVersion)
         return TKyLoadStatus::OldVersion;
 
-    std::vector<std::int32_t> rootParents;
-    std::vector<std::int32_t> parents;
-    if (!LoadFileListBlock(aStream, fRootFiles, true, rootParents, aError)
-        || !LoadFileListBlock(aStream, *this, false, parents, aError) || !LinkAndCount(parents, aError)) {
+    const auto discard = [this] {
         ClearFile();
         fRootFiles.ClearFile();
         fRootStore.clear();
+    };
+    std::vector<std::int32_t> rootParents;
+    std::vector<std::int32_t> parents;
+    if (!LoadFileListBlock(aStream, fRootFiles, true, rootParents, aError)
+        || !LoadFileListBlock(aStream, *this, false, parents, aError)) {
+        discard();
         return TKyLoadStatus::Damaged;
     }
     // The roots show the display names of their search folders; with equal paths the later folder wins.
@@ -106,7 +370,26 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
         }
     }
     SetSortState(TKySortType::stDate, false);
-    BuildNameOrder();
+    // The name order reads only keys and folder bits, and the links touch neither: both are built at once.
+    // A damaged tree throws the name order away with the rest.
+    bool linked = false;
+    std::u16string linkError;
+    if (fItems.size() >= kParallelEntries && std::thread::hardware_concurrency() >= 2) {
+        TSideTask link([&] {
+            linked = LinkAndCount(parents, linkError);
+        });
+        BuildNameOrder();
+        link.Join();
+    } else {
+        linked = LinkAndCount(parents, linkError);
+        if (linked)
+            BuildNameOrder();
+    }
+    if (!linked) {
+        aError = linkError;
+        discard();
+        return TKyLoadStatus::Damaged;
+    }
     PrepareSearch();
     return TKyLoadStatus::Loaded;
 }
@@ -128,70 +411,187 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
     aList.SetStartIndex(start);
     aList.Reserve(static_cast<std::size_t>(count));
     aParentSerials.resize(static_cast<std::size_t>(count));
-    TKyFileData data;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (!ReadText(aStream, data.Name, aError))
-            return false;
-        if (!aStream.ReadU32(data.Attr) || !aStream.ReadI64(data.Size) || !aStream.ReadDouble(data.CreationTime)
-            || !aStream.ReadDouble(data.LastWriteTime) || !aStream.ReadI32(aParentSerials[static_cast<std::size_t>(i)]))
-            return Fail(aError, texts::kTruncated);
-        // A name with a delimiter would make the entry's path point somewhere else.
-        if (aRoots ? data.Name.empty() : !IsUsableFileName(data.Name))
-            return Fail(aError, texts::kBadName);
-        if (aRoots && aParentSerials[static_cast<std::size_t>(i)] != -1)
-            return Fail(aError, texts::kRootWithParent);
-        TKyFile* file = aRoots ? NewRootFile() : NewFile();
-        if (aRoots) {
+    if (aRoots) {
+        TKyFileData data;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (!ReadText(aStream, data.Name, aError))
+                return false;
+            if (!aStream.ReadU32(data.Attr) || !aStream.ReadI64(data.Size) || !aStream.ReadDouble(data.CreationTime)
+                || !aStream.ReadDouble(data.LastWriteTime)
+                || !aStream.ReadI32(aParentSerials[static_cast<std::size_t>(i)]))
+                return Fail(aError, texts::kTruncated);
+            if (data.Name.empty())
+                return Fail(aError, texts::kBadName);
+            if (aParentSerials[static_cast<std::size_t>(i)] != -1)
+                return Fail(aError, texts::kRootWithParent);
+            TKyFile* file = NewRootFile();
             file->SetData(data);
-        } else {
-            // Keys are made here, once, from the conditions read above.
-            file->SetFileData(data.Size, data.CreationTime, data.LastWriteTime, data.Attr);
-            SetTextsFromName(file, data.Name);
+            aList.AddFile(file);
         }
-        aList.AddFile(file);
+        return true;
     }
-    return true;
+
+    // The entries: one thread finds where the records start while the other reads the records found so far and
+    // makes their keys; then both read what is left, a block of entries at a time.
+    const std::uint8_t* block = aStream.Current();
+    const auto entries = static_cast<std::size_t>(count);
+    std::vector<std::size_t> starts(entries);
+    std::atomic<std::size_t> progress = 0; // see FindRecords
+    const char16_t* damage = nullptr;
+    // Each block of entries is made by the thread that reads its records. The last block before them counts as
+    // full, so that NewFile goes on after them.
+    const std::size_t blocks = (entries + kEntriesPerBlock - 1) / kEntriesPerBlock;
+    const std::size_t firstBlock = fBlocks.size();
+    fBlocks.resize(firstBlock + blocks);
+    const std::size_t firstItem = fItems.size();
+    fItems.resize(firstItem + entries);
+    std::atomic<std::size_t> nextBlock = 0;
+    std::atomic<bool> refused = false; // a name no entry can have
+    const auto readRecords = [&](TKyTextPool& aPool) {
+        thread_local std::u16string name;
+        while (!refused.load(std::memory_order_relaxed)) {
+            const std::size_t index = nextBlock.fetch_add(1, std::memory_order_relaxed);
+            if (index >= blocks)
+                return;
+            const std::size_t begin = index * kEntriesPerBlock;
+            const std::size_t end = std::min(entries, begin + kEntriesPerBlock);
+            std::size_t known = progress.load(std::memory_order_acquire);
+            while (known / 2 < end && known % 2 == 0) {
+                progress.wait(known, std::memory_order_acquire);
+                known = progress.load(std::memory_order_acquire);
+            }
+            if (known / 2 < end)
+                return; // past a damaged record
+            fBlocks[firstBlock + index] = std::make_unique<TKyFile[]>(kEntriesPerBlock);
+            TKyFile* file = fBlocks[firstBlock + index].get();
+            for (std::size_t i = begin; i < end; ++i, ++file) {
+                const std::uint8_t* record = block + starts[i];
+                const std::uint32_t bytes = LoadU32(record);
+                // A name with a delimiter would make the entry's path point somewhere else.
+                if (!DecodeUsableName(record + 4, bytes, name)) {
+                    refused.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const std::uint8_t* tail = record + 4 + bytes;
+                file->SetFileData(static_cast<std::int64_t>(LoadU64(tail + 4)),
+                                  std::bit_cast<double>(LoadU64(tail + 12)),
+                                  std::bit_cast<double>(LoadU64(tail + 20)),
+                                  LoadU32(tail));
+                // Keys are made here, once, from the conditions read before the blocks.
+                SetTextsFromName(file, name, aPool);
+                fItems[firstItem + i] = file;
+                aParentSerials[i] = static_cast<std::int32_t>(LoadU32(tail + 28));
+            }
+        }
+    };
+    if (entries < kParallelEntries || std::thread::hardware_concurrency() < 2) {
+        FindRecords(block, aStream.Remaining(), starts, progress, damage);
+        readRecords(fTextPool);
+    } else {
+        TKyTextPool secondPool;
+        TSideTask second([&] {
+            readRecords(secondPool);
+        });
+        FindRecords(block, aStream.Remaining(), starts, progress, damage);
+        readRecords(fTextPool);
+        second.Join();
+        fTextPool.Adopt(std::move(secondPool));
+    }
+    if (blocks != 0)
+        fUsedInLastBlock = entries - (blocks - 1) * kEntriesPerBlock;
+
+    const std::size_t whole = progress.load(std::memory_order_relaxed) / 2;
+    if (whole < entries || refused.load(std::memory_order_relaxed)) {
+        fItems.resize(firstItem);
+        // A refused name before a damaged record is what a reader going forward meets first.
+        std::u16string name;
+        for (std::size_t i = 0; i < whole; ++i) {
+            if (!DecodeUsableName(block + starts[i] + 4, LoadU32(block + starts[i]), name))
+                return Fail(aError, texts::kBadName);
+        }
+        return Fail(aError, damage ? damage : texts::kBadName);
+    }
+    return aStream.Skip(entries == 0 ? 0 : starts.back() + 4 + LoadU32(block + starts.back()) + kRecordTail);
 }
 
 bool TVexaBase::LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError)
 {
-    const std::int64_t start = StartIndex();
-    const auto count = static_cast<std::int64_t>(fItems.size());
-    const auto roots = static_cast<std::int64_t>(fRootFiles.Count());
+    return LinkByParentSerials(fItems, StartIndex(), fRootFiles.Items(), aParentSerials, aError);
+}
+
+bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
+                         std::int64_t aStart,
+                         const std::vector<TKyFile*>& aRoots,
+                         const std::vector<std::int32_t>& aParentSerials,
+                         std::u16string& aError)
+{
+    // The tree is checked and counted on numbers alone, before any entry is touched: nodes 0 to n - 1 are the
+    // block's entries, n onwards the roots.
+    const std::int64_t start = aStart;
+    const std::size_t count = aEntries.size();
+    const auto roots = static_cast<std::int64_t>(aRoots.size());
+    if (aParentSerials.size() != count)
+        return Fail(aError, texts::kBadParent);
+    std::vector<std::uint32_t> parents(count);
     // Serials at or above the block's start name entries of the block; below it, roots.
-    for (std::size_t i = 0; i < fItems.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const std::int64_t serial = aParentSerials[i];
-        TKyFile* parent = nullptr;
-        if (serial >= start && serial - start < count)
-            parent = fItems[static_cast<std::size_t>(serial - start)];
+        std::int64_t node = -1;
+        if (serial >= start && serial - start < static_cast<std::int64_t>(count))
+            node = serial - start;
         else if (serial < start && serial >= 0 && serial < roots)
-            parent = fRootFiles.GetFile(static_cast<int>(serial));
-        if (!parent || parent == fItems[i])
+            node = static_cast<std::int64_t>(count) + serial;
+        if (node < 0 || node == static_cast<std::int64_t>(i))
             return Fail(aError, texts::kBadParent);
-        fItems[i]->SetParent(parent);
+        parents[i] = static_cast<std::uint32_t>(node);
     }
-    // Every entry must hang below a root: walk the tree from the roots; whatever is not reached sits in a loop.
-    std::vector<TKyFile*> preorder;
-    preorder.reserve(fItems.size());
-    std::vector<TKyFile*> pending;
-    for (auto it = fRootFiles.Items().rbegin(); it != fRootFiles.Items().rend(); ++it)
-        pending.push_back(*it);
-    while (!pending.empty()) {
-        TKyFile* file = pending.back();
-        pending.pop_back();
-        if (file->Parent())
-            preorder.push_back(file);
-        if (const TKyFileList* children = file->ChildFiles())
-            pending.insert(pending.end(), children->Items().rbegin(), children->Items().rend());
+    // Each node's children, in list order: firstChild[p] to firstChild[p + 1] in children.
+    const std::size_t nodes = count + static_cast<std::size_t>(roots);
+    std::vector<std::uint32_t> firstChild(nodes + 1, 0);
+    for (const std::uint32_t parent : parents)
+        ++firstChild[parent + 1];
+    for (std::size_t p = 0; p < nodes; ++p)
+        firstChild[p + 1] += firstChild[p];
+    std::vector<std::uint32_t> children(count);
+    {
+        std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
+        for (std::size_t i = 0; i < count; ++i)
+            children[next[parents[i]]++] = static_cast<std::uint32_t>(i);
     }
-    if (preorder.size() != fItems.size())
+    // Every entry must hang below a root: walk the tree down from the roots, breadth first, so that every entry
+    // comes after its parent; whatever is not reached sits in a loop.
+    std::vector<std::uint32_t> order;
+    order.reserve(count);
+    for (std::size_t r = count; r < nodes; ++r)
+        order.insert(order.end(), children.begin() + firstChild[r], children.begin() + firstChild[r + 1]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::uint32_t node = order[k];
+        order.insert(order.end(), children.begin() + firstChild[node], children.begin() + firstChild[node + 1]);
+    }
+    if (order.size() != count)
         return Fail(aError, texts::kParentLoop);
-    // Counts are rebuilt; folder sizes are kept as stored.
-    for (TKyFile* root : fRootFiles.Items())
-        root->SetSubFileCount(1);
-    for (TKyFile* file : fItems)
-        file->SetSubFileCount(1);
-    AddSubtreeTotals(preorder, false);
+    // Counts are rebuilt, children before parents; folder sizes are kept as stored.
+    std::vector<std::int32_t> counts(nodes, 1);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        counts[parents[*it]] += counts[*it];
+
+    const auto fileOf = [&](std::uint32_t aNode) {
+        return aNode < count ? aEntries[aNode] : aRoots[aNode - count];
+    };
+    for (std::size_t r = count; r < nodes; ++r)
+        fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) // parents lie anywhere in memory
+            Prefetch(fileOf(parents[i + kAhead]));
+        TKyFile* file = aEntries[i];
+        file->SetSubFileCount(counts[i]);
+        const std::uint32_t parentNode = parents[i];
+        TKyFile* parent = fileOf(parentNode);
+        file->SetParent(parent);
+        TKyFileList* siblings = parent->ChildFiles();
+        if (siblings->Count() == 1) // the list was just made: room for all the children at once
+            siblings->Reserve(firstChild[parentNode + 1] - firstChild[parentNode]);
+    }
     return true;
 }
 

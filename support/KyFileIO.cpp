@@ -1,7 +1,9 @@
 #include "support/KyFileIO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -30,7 +32,6 @@ public:
     }
     TFdCloser(const TFdCloser&) = delete;
     TFdCloser& operator=(const TFdCloser&) = delete;
-    int Release() noexcept { return std::exchange(fFd, -1); }
 
 private:
     int fFd;
@@ -49,6 +50,25 @@ bool WriteAll(int aFd, std::span<const std::uint8_t> aData)
         done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// Up to aSize bytes at aOffset; fewer only at the end of the file or on an error (aError set).
+std::size_t ReadAt(int aFd, std::uint8_t* aOut, std::size_t aSize, off_t aOffset, int& aError)
+{
+    std::size_t done = 0;
+    while (done < aSize) {
+        const ssize_t got = pread(aFd, aOut + done, aSize - done, aOffset + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            aError = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 std::string FolderOf(const std::string& aPath)
@@ -80,11 +100,13 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
         aError = EISDIR;
         return false;
     }
-    if (info.st_size > 0)
-        aData.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[1 << 16];
+    // Read straight into the buffer, sized from the file; a file that grows meanwhile is read to its end.
+    const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t(1) << 16;
+    std::size_t done = 0;
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (done == aData.size())
+            aData.resize(std::max(size, 2 * done));
+        const ssize_t got = read(fd, aData.data() + done, aData.size() - done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -92,42 +114,172 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
             aData.clear();
             return false;
         }
-        if (got == 0)
+        if (got == 0) {
+            aData.resize(done);
             return true;
-        aData.insert(aData.end(), chunk, chunk + got);
+        }
+        done += static_cast<std::size_t>(got);
     }
 }
 
-bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
+bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
 {
-    static std::atomic<unsigned> sequence = 0;
-    const std::string temporary =
-        aPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
-    // 0666 lets the umask decide, as for any new file; an existing file's permissions are carried over below.
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    aData = {};
+    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         aError = errno;
         return false;
     }
     TFdCloser closer(fd);
-    struct stat existing {
+    struct stat info {
     };
-    bool ok = true;
-    if (stat(aPath.c_str(), &existing) == 0)
-        ok = fchmod(fd, existing.st_mode & 07777) == 0 || errno == EPERM;
-    ok = ok && WriteAll(fd, aData) && fsync(fd) == 0;
-    if (ok) {
-        ok = close(closer.Release()) == 0;
-    }
-    if (ok)
-        ok = rename(temporary.c_str(), aPath.c_str()) == 0;
-    if (!ok) {
+    if (fstat(fd, &info) != 0) {
         aError = errno;
-        unlink(temporary.c_str());
         return false;
     }
+    if (S_ISDIR(info.st_mode)) {
+        aError = EISDIR;
+        return false;
+    }
+    constexpr std::size_t kHalvesFrom = std::size_t(16) << 20;
+    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    if (S_ISREG(info.st_mode) && size != 0) {
+        // One byte more than the file holds, to see that it ended where it said.
+        auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size + 1);
+        const std::size_t half = size >= kHalvesFrom && std::thread::hardware_concurrency() >= 2 ? size / 2 : size;
+        int errors[3] = {};
+        std::size_t secondGot = 0;
+        std::size_t firstGot = 0;
+        {
+            std::jthread second;
+            if (half < size)
+                second = std::jthread([&] {
+                    secondGot = ReadAt(fd, data.get() + half, size - half, static_cast<off_t>(half), errors[1]);
+                });
+            firstGot = ReadAt(fd, data.get(), half, 0, errors[0]);
+        }
+        std::size_t pastEnd = 1;
+        if (firstGot == half && secondGot == size - half)
+            pastEnd = ReadAt(fd, data.get() + size, 1, static_cast<off_t>(size), errors[2]); // 0: ends as it said
+        for (const int error : errors) {
+            if (error != 0) {
+                aError = error;
+                return false;
+            }
+        }
+        if (pastEnd == 0) {
+            aData.Data = std::move(data);
+            aData.Size = size;
+            return true;
+        }
+    }
+    // A file that reports no size, or whose size changed while it was read, is read to its end.
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(aPath, bytes, aError))
+        return false;
+    aData.Data = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), aData.Data.get());
+    aData.Size = bytes.size();
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
+{
+    TKyAtomicFileWriter writer(aPath);
+    return writer.Open(aError) && writer.Write(aData, aError) && writer.Commit(aError);
+}
+
+TKyAtomicFileWriter::TKyAtomicFileWriter(std::string aPath)
+    : fPath(std::move(aPath))
+{
+}
+
+TKyAtomicFileWriter::~TKyAtomicFileWriter()
+{
+    if (fFd >= 0)
+        close(fFd);
+    if (!fTemporary.empty())
+        unlink(fTemporary.c_str());
+}
+
+bool TKyAtomicFileWriter::Fail(int& aError)
+{
+    aError = errno;
+    if (fFd >= 0)
+        close(fFd);
+    fFd = -1;
+    if (!fTemporary.empty())
+        unlink(fTemporary.c_str());
+    fTemporary.clear();
+    return false;
+}
+
+bool TKyAtomicFileWriter::Open(int& aError)
+{
+    static std::atomic<unsigned> sequence = 0;
+    std::string temporary = fPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+    // 0666 lets the umask decide, as for any new file; an existing file's permissions are carried over below.
+    fFd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fFd < 0) {
+        aError = errno;
+        return false;
+    }
+    fTemporary = std::move(temporary);
+    struct stat existing {
+    };
+    if (stat(fPath.c_str(), &existing) == 0 && fchmod(fFd, existing.st_mode & 07777) != 0 && errno != EPERM)
+        return Fail(aError);
+    return true;
+}
+
+bool TKyAtomicFileWriter::Write(std::span<const std::uint8_t> aData, int& aError)
+{
+    if (fFd < 0) {
+        aError = EBADF;
+        return false;
+    }
+    // Pieces of a few megabytes: each is handed to the disk while the next one is copied. These are only a head
+    // start for the flush in Commit, which alone makes the data durable; where the file system cannot do them,
+    // Commit does all the work.
+    constexpr std::uint64_t kPiece = std::uint64_t(4) << 20;
+    while (!aData.empty()) {
+        const std::span<const std::uint8_t> piece = aData.first(std::min<std::size_t>(aData.size(), kPiece));
+        if (!WriteAll(fFd, piece))
+            return Fail(aError);
+        sync_file_range(fFd, static_cast<off_t>(fWritten), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+        fWritten += piece.size();
+        aData = aData.subspan(piece.size());
+        // Waiting for what was handed to the disk a piece ago keeps the writeback in step with the writing, so
+        // the final fsync has little left to wait for. The pages stay cached: a catalogue is often read again
+        // soon after it was written.
+        if (fWritten - fWaited >= 2 * kPiece) {
+            const std::uint64_t upTo = fWritten - kPiece;
+            const auto from = static_cast<off_t>(fWaited);
+            const auto length = static_cast<off_t>(upTo - fWaited);
+            sync_file_range(fFd,
+                            from,
+                            length,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            fWaited = upTo;
+        }
+    }
+    return true;
+}
+
+bool TKyAtomicFileWriter::Commit(int& aError)
+{
+    if (fFd < 0) {
+        aError = EBADF;
+        return false;
+    }
+    if (fsync(fFd) != 0)
+        return Fail(aError);
+    const int fd = std::exchange(fFd, -1);
+    if (close(fd) != 0 || rename(fTemporary.c_str(), fPath.c_str()) != 0)
+        return Fail(aError);
+    fTemporary.clear();
     // The rename itself must reach the disk too.
-    const int folder = open(FolderOf(aPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(FolderOf(fPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);

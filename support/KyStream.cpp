@@ -53,7 +53,51 @@ void TKyWriteStream::WriteDouble(double aValue)
 void TKyWriteStream::WriteBytes(const void* aData, std::size_t aSize)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(aData);
+    if (fSink && aSize >= fChunk) {
+        // Large pieces skip the copy.
+        ToSink(fBuffer);
+        fBuffer.clear();
+        ToSink({bytes, aSize});
+        return;
+    }
     fBuffer.insert(fBuffer.end(), bytes, bytes + aSize);
+}
+
+void TKyWriteStream::SetSink(std::function<bool(std::span<const std::uint8_t>)> aSink, std::size_t aChunk)
+{
+    fSink = std::move(aSink);
+    fChunk = aChunk;
+    fSinkFailed = false;
+}
+
+void TKyWriteStream::ToSink(std::span<const std::uint8_t> aBytes)
+{
+    if (!fSinkFailed && !aBytes.empty())
+        fSinkFailed = !fSink(aBytes);
+}
+
+void TKyWriteStream::FlushIfFull()
+{
+    if (fSink && fBuffer.size() >= fChunk) {
+        ToSink(fBuffer);
+        fBuffer.clear();
+    }
+}
+
+bool TKyWriteStream::Flush()
+{
+    if (fSink) {
+        ToSink(fBuffer);
+        fBuffer.clear();
+    }
+    return !fSinkFailed;
+}
+
+std::uint8_t* TKyWriteStream::Append(std::size_t aSize)
+{
+    const std::size_t start = fBuffer.size();
+    fBuffer.resize(start + aSize);
+    return fBuffer.data() + start;
 }
 
 void TKyWriteStream::WriteUtf16(std::u16string_view aText)

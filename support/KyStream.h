@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,13 +25,29 @@ public:
     void WriteBytes(const void* aData, std::size_t aSize);
     void WriteUtf16(std::u16string_view aText); // the units, little-endian, no count
     void Reserve(std::size_t aSize) { fBuffer.reserve(aSize); }
+    // Grows the stream by aSize bytes for the caller to fill, little-endian like every other write.
+    [[nodiscard]] std::uint8_t* Append(std::size_t aSize);
 
     const std::vector<std::uint8_t>& Bytes() const noexcept { return fBuffer; }
     std::vector<std::uint8_t> TakeBytes() noexcept { return std::move(fBuffer); }
     std::size_t Size() const noexcept { return fBuffer.size(); }
 
+    // For a stream written straight to a file: the bytes go to aSink, and only the ones not handed over yet stay
+    // in Bytes(). A writer hands them over at FlushIfFull once aChunk bytes have gathered, and at Flush; a write of
+    // aChunk bytes or more goes to the sink at once. After a sink call fails no other is made.
+    void SetSink(std::function<bool(std::span<const std::uint8_t>)> aSink, std::size_t aChunk);
+    bool HasSink() const noexcept { return static_cast<bool>(fSink); }
+    void FlushIfFull();
+    // False when a sink call failed, now or before.
+    [[nodiscard]] bool Flush();
+
 private:
+    void ToSink(std::span<const std::uint8_t> aBytes);
+
     std::vector<std::uint8_t> fBuffer;
+    std::function<bool(std::span<const std::uint8_t>)> fSink;
+    std::size_t fChunk = 0;
+    bool fSinkFailed = false;
 };
 
 // A forward-only reader over a buffer it does not own. A read that would pass the end reads nothing,

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +10,7 @@
 #include "catalogue/KyFileTexts.h"
 #include "catalogue/KyVexa.h"
 #include "support/KyEventLoop.h"
+#include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
@@ -17,6 +21,7 @@ namespace
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::TFakeFileSystem;
+using testing::TTempFolder;
 
 // Builds expected file bytes field by field.
 class TByteWriter
@@ -65,6 +70,93 @@ TByteWriter Header(std::uint8_t aVersion, double aLastUpdate)
     writer.U8('v').U8('e').U8('x').U8('a').U8(aVersion).Real(aLastUpdate).U8(1).U8(1).U8(1).I32(1000).U8(1);
     return writer;
 }
+
+// A file of many entries, enough for the reader's and the writer's threads and for several blocks and batches.
+// Entry i of the file is node Node(i) of a tree in which every node's parent has a lower node number, so parents
+// come before and after their children in the file; names mix case, full-width forms, kana and extensions.
+class TBigFile
+{
+public:
+    static constexpr std::size_t kEntries = 70000;
+    static constexpr std::int32_t kRoots = 2;
+
+    // What one record holds; a test may change it before it is written.
+    struct TRecord {
+        std::u16string Name;
+        std::uint32_t Attr = 0;
+        std::int32_t Parent = -1; // serial
+        bool NegativeLength = false; // the name's length field is -4 and no name follows
+    };
+
+    TBigFile()
+    {
+        for (std::size_t i = 0; i < kEntries; ++i)
+            fEntryOfNode[Node(i)] = i;
+    }
+
+    static std::size_t Node(std::size_t aEntry) noexcept { return aEntry * 9973 % kEntries; }
+    // The parent's node, or kEntries + r for root r.
+    static std::size_t ParentNode(std::size_t aNode) noexcept
+    {
+        if (aNode % 1000 == 999)
+            return kEntries + 1;
+        return aNode == 0 ? kEntries : (aNode - 1) / 3;
+    }
+    static bool IsFolderNode(std::size_t aNode) noexcept { return 3 * aNode + 1 < kEntries || aNode % 1000 == 999; }
+    std::size_t EntryOfNode(std::size_t aNode) const { return fEntryOfNode.at(aNode); }
+
+    TRecord Record(std::size_t aEntry) const
+    {
+        const std::size_t node = Node(aEntry);
+        const std::u16string number = Utf8ToText(std::to_string(aEntry));
+        static const std::u16string kForms[][2] = {{u"a", u".txt"},
+                                                   {u"REPORT", u".DOC"},
+                                                   {u"ガイド", u".Pdf"},
+                                                   {u"ＡＢＣ", u""},
+                                                   {u"日本語", u".tar.gz"},
+                                                   {u".", u""}};
+        const auto& form = kForms[aEntry % 6];
+        TRecord record;
+        record.Name = form[0] + number + form[1];
+        record.Attr = IsFolderNode(node) ? 0x10 : 0x80;
+        const std::size_t parent = ParentNode(node);
+        record.Parent = parent >= kEntries ? static_cast<std::int32_t>(parent - kEntries)
+                                           : kRoots + static_cast<std::int32_t>(EntryOfNode(parent));
+        return record;
+    }
+
+    // The file; aChange may alter records before they are written. aStarts receives where each record starts.
+    Bytes Make(const std::function<void(std::size_t, TRecord&)>& aChange = {},
+               std::vector<std::size_t>* aStarts = nullptr) const
+    {
+        TByteWriter writer;
+        writer.U8('v').U8('e').U8('x').U8('a').U8(3).Real(41000).U8(1).U8(1).U8(1).I32(1000).U8(1);
+        writer.I32(2).Text(u"R").Text(u"/r").U8(1).Text(u"S").Text(u"/s").U8(1);
+        writer.I32(kRoots).I32(0).Record(u"/r", 0x10, 0, 40000, -1).Record(u"/s", 0x10, 0, 40000, -1);
+        writer.I32(kEntries).I32(kRoots);
+        for (std::size_t i = 0; i < kEntries; ++i) {
+            TRecord record = Record(i);
+            if (aChange)
+                aChange(i, record);
+            if (aStarts)
+                aStarts->push_back(writer.Get().size());
+            const double date = 40000 + static_cast<double>(i) / 8;
+            if (record.NegativeLength)
+                writer.I32(-4)
+                    .I32(static_cast<std::int32_t>(record.Attr))
+                    .I64(7)
+                    .Real(date)
+                    .Real(date)
+                    .I32(record.Parent);
+            else
+                writer.Record(record.Name, record.Attr, static_cast<std::int64_t>(i), date, record.Parent);
+        }
+        return writer.Get();
+    }
+
+private:
+    std::map<std::size_t, std::size_t> fEntryOfNode;
+};
 
 class CatalogueFileTest : public ::testing::Test
 {
@@ -338,6 +430,227 @@ TEST_F(CatalogueFileTest, HolderKeepsItsCatalogueWhenAFileIsDamagedAndReportsOld
     EXPECT_EQ(messages, (std::vector<std::u16string>{texts::kOldVersionFile}));
     EXPECT_EQ(vexa.Base().Count(), 0);
     EXPECT_EQ(vexa.Base().RootDirs().Count(), 2);
+}
+
+TEST_F(CatalogueFileTest, ALargeFileLoadsWholeAndIsWrittenBackByteForByte)
+{
+    const TBigFile big;
+    const Bytes file = big.Make();
+    std::unique_ptr<TVexaBase> loaded;
+    std::u16string error;
+    ASSERT_EQ(Load(file, loaded, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+    ASSERT_EQ(loaded->Count(), static_cast<int>(TBigFile::kEntries));
+    EXPECT_EQ(Save(*loaded), file);
+
+    // Every entry in file order, under the parent its serial names, with the children in file order and the
+    // counts of the whole tree.
+    std::vector<std::int32_t> counts(TBigFile::kEntries + TBigFile::kRoots, 1);
+    for (std::size_t node = TBigFile::kEntries; node-- > 0;)
+        counts[TBigFile::ParentNode(node)] += counts[node];
+    std::map<const TKyFile*, std::vector<const TKyFile*>> children;
+    const auto fileOfNode = [&](std::size_t aNode) -> const TKyFile* {
+        if (aNode >= TBigFile::kEntries)
+            return loaded->RootFiles().GetFile(static_cast<int>(aNode - TBigFile::kEntries));
+        return loaded->GetFile(static_cast<int>(big.EntryOfNode(aNode)));
+    };
+    for (std::size_t i = 0; i < TBigFile::kEntries; ++i) {
+        const TKyFile* file = loaded->GetFile(static_cast<int>(i));
+        const std::size_t node = TBigFile::Node(i);
+        ASSERT_EQ(file->DataName(), big.Record(i).Name) << i;
+        ASSERT_EQ(file->Parent(), fileOfNode(TBigFile::ParentNode(node))) << i;
+        ASSERT_EQ(file->SubFileCount(), counts[node]) << i;
+        children[file->Parent()].push_back(file);
+    }
+    for (const auto& [parent, expected] : children) {
+        ASSERT_NE(parent->ChildFiles(), nullptr);
+        ASSERT_TRUE(std::equal(parent->ChildFiles()->Items().begin(),
+                               parent->ChildFiles()->Items().end(),
+                               expected.begin(),
+                               expected.end()))
+            << TextToUtf8(parent->Path());
+    }
+    for (std::size_t r = 0; r < TBigFile::kRoots; ++r)
+        EXPECT_EQ(loaded->RootFiles().GetFile(static_cast<int>(r))->SubFileCount(), counts[TBigFile::kEntries + r]);
+
+    // The name order is complete and every entry knows its place in it.
+    const TKyFileList& byName = loaded->SortedByNameFiles();
+    ASSERT_EQ(byName.Count(), loaded->Count());
+    for (int i = 0; i < byName.Count(); ++i)
+        ASSERT_EQ(byName.GetFile(i)->NameRank(), static_cast<std::uint32_t>(i));
+
+    // Keys and extensions as the conditions make them, one name of each form.
+    const struct {
+        std::size_t Entry;
+        const char16_t* Key;
+        const char16_t* Ext;
+    } keys[] = {
+        {6, u"a6.txt", u".txt"},
+        {7, u"report7.doc", u".doc"},
+        {14, u"\uFF76\uFF9E\uFF72\uFF84\uFF9E14.pdf", u".pdf"},
+        {21, u"abc21", u""},
+        {10, u"日本語10.tar.gz", u".gz"},
+        {11, u".11", u".11"},
+    };
+    for (const auto& k : keys) {
+        const TKyFile* file = loaded->GetFile(static_cast<int>(k.Entry));
+        ASSERT_FALSE(file->IsFolder()) << k.Entry;
+        EXPECT_EQ(file->Name(), k.Key) << k.Entry;
+        EXPECT_EQ(file->Ext(), k.Ext) << k.Entry;
+    }
+    // The keys made on two threads are the ones the catalogue makes again on one.
+    std::vector<std::pair<std::u16string, std::u16string>> texts;
+    for (const TKyFile* file : loaded->Items())
+        texts.emplace_back(file->Name(), file->Ext());
+    loaded->SetFileNameAndExt();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(loaded->GetFile(static_cast<int>(i))->Name(), texts[i].first) << i;
+        ASSERT_EQ(loaded->GetFile(static_cast<int>(i))->Ext(), texts[i].second) << i;
+    }
+}
+
+TEST_F(CatalogueFileTest, ALargeFileSavedByTheHolderHasTheStreamBytes)
+{
+    const Bytes file = TBigFile().Make();
+    TKyEventLoop loop;
+    TVexa vexa(fFileSystem, loop);
+    TKyReadStream stream(file);
+    std::u16string error;
+    ASSERT_EQ(vexa.LoadFromStream(stream, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+    TTempFolder temp;
+    const std::string path = temp.Path() + "/big.vexa";
+    for (int round = 0; round < 2; ++round) { // a new file, then one replaced
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(vexa.SaveToFile(path, error)) << TextToUtf8(error);
+        Bytes written;
+        int errorNumber = 0;
+        ASSERT_TRUE(ReadWholeFile(path, written, errorNumber));
+        EXPECT_TRUE(written == file);
+    }
+}
+
+TEST_F(CatalogueFileTest, ALargeDamagedFileIsRefusedWithTheReasonMetFirst)
+{
+    const TBigFile big;
+    constexpr std::size_t n = TBigFile::kEntries;
+    const auto serialOf = [](std::size_t aEntry) {
+        return TBigFile::kRoots + static_cast<std::int32_t>(aEntry);
+    };
+    // A folder made the parent of its own parent.
+    const std::size_t loopA = big.EntryOfNode(100);
+    const std::size_t loopB = big.EntryOfNode((100 - 1) / 3);
+    struct Case {
+        const char* What;
+        std::function<void(std::size_t, TBigFile::TRecord&)> Change;
+        std::size_t CutAt; // records kept whole before the cut; n: no cut
+        const char16_t* Reason;
+    };
+    const Case cases[] = {
+        {"delimiter early",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             if (i == 3)
+                 r.Name = u"a/b";
+         },
+         n,
+         texts::kBadName},
+        {"dot-dot last",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             if (i == n - 1)
+                 r.Name = u"..";
+         },
+         n,
+         texts::kBadName},
+        {"NUL midway",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             if (i == n / 2 + 1)
+                 r.Name = std::u16string(u"a\0b", 3);
+         },
+         n,
+         texts::kBadName},
+        {"empty name",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             if (i == 40000)
+                 r.Name.clear();
+         },
+         n,
+         texts::kBadName},
+        {"negative length midway",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             r.NegativeLength = i == 50000;
+         },
+         n,
+         texts::kNegativeLength},
+        {"refused name before a negative length",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             r.NegativeLength = i == 50000;
+             if (i == 10)
+                 r.Name = u".";
+         },
+         n,
+         texts::kBadName},
+        {"negative length before a refused name",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             r.NegativeLength = i == 10;
+             if (i == 50000)
+                 r.Name = u".";
+         },
+         n,
+         texts::kNegativeLength},
+        {"cut midway", {}, 60000, texts::kTruncated},
+        {"refused name just before the cut",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             if (i == 59999)
+                 r.Name = u"x/";
+         },
+         60000,
+         texts::kBadName},
+        {"refused name after the cut",
+         [](std::size_t i, TBigFile::TRecord& r) {
+             if (i == 60001)
+                 r.Name = u"x/";
+         },
+         60000,
+         texts::kTruncated},
+        {"parents in a loop",
+         [&](std::size_t i, TBigFile::TRecord& r) {
+             if (i == loopB)
+                 r.Parent = serialOf(loopA);
+         },
+         n,
+         texts::kParentLoop},
+        {"own parent",
+         [&](std::size_t i, TBigFile::TRecord& r) {
+             if (i == 30000)
+                 r.Parent = serialOf(30000);
+         },
+         n,
+         texts::kBadParent},
+        {"parent past the block after a loop",
+         [&](std::size_t i, TBigFile::TRecord& r) {
+             if (i == loopB)
+                 r.Parent = serialOf(loopA);
+             if (i == n - 1)
+                 r.Parent = serialOf(n);
+         },
+         n,
+         texts::kBadParent},
+    };
+    TKyEventLoop loop;
+    TVexa vexa(fFileSystem, loop);
+    ScanSample(vexa.Base());
+    const TVexaBase* current = &vexa.Base();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::size_t> starts;
+        Bytes file = big.Make(c.Change, &starts);
+        if (c.CutAt < n)
+            file.resize(starts[c.CutAt] + 7);
+        TKyReadStream stream(file);
+        std::u16string error;
+        EXPECT_EQ(vexa.LoadFromStream(stream, error), TKyLoadStatus::Damaged);
+        EXPECT_EQ(error, c.Reason);
+        EXPECT_EQ(&vexa.Base(), current);
+        EXPECT_EQ(vexa.Base().Count(), 6);
+    }
 }
 
 } // namespace

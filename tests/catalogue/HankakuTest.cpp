@@ -70,5 +70,26 @@ TEST(HankakuTest, HasFullWidthAgreesWithHankakuForEveryUnit)
     }
 }
 
+TEST(HankakuTest, FoldKeyIsHankakuThenLowerCaseForEveryUnitAndCondition)
+{
+    // Each unit between two capitals, so that a fold that eats or shifts a neighbour shows.
+    std::u16string folded(8, u'\0');
+    for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        const std::u16string text{u'Q', static_cast<char16_t>(unit), u'Z'};
+        for (const bool halfWidth : {false, true}) {
+            for (const bool lowerCase : {false, true}) {
+                std::u16string expected = halfWidth ? Hankaku(text) : text;
+                for (char16_t& c : expected) {
+                    if (lowerCase && c >= u'A' && c <= u'Z')
+                        c += 32;
+                }
+                const std::size_t length = FoldKey(text, halfWidth, lowerCase, folded.data());
+                ASSERT_EQ(std::u16string(folded.data(), length), expected)
+                    << "U+" << std::hex << static_cast<unsigned>(unit) << " " << halfWidth << lowerCase;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vexa

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,38 @@ TEST(WriteStream, NumbersAreLittleEndian)
     EXPECT_EQ(i32, -1);
     EXPECT_EQ(i64, 0x0102030405060708);
     EXPECT_EQ(real, 1.0);
+}
+
+TEST(WriteStream, SinkGetsEveryByteInOrderAndNothingAfterItFails)
+{
+    std::vector<Bytes> calls;
+    bool accept = true;
+    TKyWriteStream out;
+    out.SetSink(
+        [&](std::span<const std::uint8_t> aBytes) {
+            calls.emplace_back(aBytes.begin(), aBytes.end());
+            return accept;
+        },
+        4);
+    out.WriteU8(1);
+    out.WriteU8(2);
+    out.FlushIfFull(); // two bytes stay
+    EXPECT_TRUE(calls.empty());
+    const std::uint8_t large[] = {3, 4, 5, 6, 7};
+    out.WriteBytes(large, sizeof large); // the two before it go first
+    out.WriteI32(0x0B0A0908);
+    out.FlushIfFull();
+    out.WriteU8(12);
+    EXPECT_EQ(out.Bytes(), (Bytes{12}));
+    ASSERT_TRUE(out.Flush());
+    EXPECT_EQ(calls, (std::vector<Bytes>{{1, 2}, {3, 4, 5, 6, 7}, {8, 9, 10, 11}, {12}}));
+
+    accept = false;
+    out.WriteI32(0);
+    EXPECT_FALSE(out.Flush());
+    out.WriteI32(0);
+    EXPECT_FALSE(out.Flush());
+    EXPECT_EQ(calls.size(), 5u);
 }
 
 } // namespace
