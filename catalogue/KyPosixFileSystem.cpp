@@ -1,5 +1,6 @@
 #include "catalogue/KyPosixFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -163,12 +164,15 @@ int TKyPosixFileSystem::OpenFolder(const std::string& aPath)
 int TKyPosixFileSystem::OpenLongFolder(const std::string& aPath)
 {
     std::lock_guard lock(fChainMutex);
-    // Keep the levels that lie on aPath's way.
+    // Keep the levels that lie on aPath's way. Each level's path begins the next one's, so one comparison of
+    // the two paths settles them all (deep trees have thousands of levels).
+    const std::size_t common = static_cast<std::size_t>(
+        std::mismatch(aPath.begin(), aPath.end(), fChainPath.begin(), fChainPath.end()).first - aPath.begin());
     std::size_t keep = 0;
     for (; keep < fChain.size(); ++keep) {
         const std::size_t length = fChain[keep].PathLength;
-        const bool onTheWay = length <= aPath.size() && aPath.compare(0, length, fChainPath, 0, length) == 0
-            && (length == aPath.size() || aPath[length] == '/' || aPath[length - 1] == '/');
+        const bool onTheWay =
+            length <= common && (length == aPath.size() || aPath[length] == '/' || aPath[length - 1] == '/');
         if (!onTheWay)
             break;
     }
