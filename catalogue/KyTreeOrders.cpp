@@ -155,10 +155,14 @@ std::u16string_view TextOf(const TToken& aToken)
 
 TToken MakeToken(std::u16string_view aName, std::uint32_t aRef)
 {
-    const std::uint64_t mark = (aRef & kGoesOn) != 0 ? u'/' : kEnd;
-    std::uint64_t units[kTokenUnits];
-    for (std::size_t i = 0; i < kTokenUnits; ++i)
-        units[i] = i < aName.size() ? Fold(aName[i]) : i == aName.size() ? mark : 0;
+    std::uint64_t units[kTokenUnits] = {};
+    const std::size_t length = std::min(aName.size(), kTokenUnits);
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned unit = aName[i];
+        units[i] = unit - ((unit - u'a' < 26u) << 5); // a to z folded to upper case
+    }
+    if (aName.size() < kTokenUnits)
+        units[aName.size()] = (aRef & kGoesOn) != 0 ? u'/' : kEnd;
     return {(units[0] << 48) | (units[1] << 32) | (units[2] << 16) | units[3],
             (units[4] << 48) | (units[5] << 32) | (units[6] << 16) | units[7],
             aName.data(),
