@@ -140,8 +140,12 @@ template<typename T>
 std::vector<std::uint32_t> MemoryOrder(const std::vector<T*>& aItems)
 {
     std::vector<std::uint32_t> order(aItems.size());
-    if (aItems.empty())
+    if (aItems.size() < kParallelFrom) {
+        // Small enough for the cache to hold what it reads: the items' own order.
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<std::uint32_t>(i);
         return order;
+    }
     const auto address = [](const T* aItem) {
         return reinterpret_cast<std::uintptr_t>(aItem);
     };

@@ -55,26 +55,38 @@ private:
     std::vector<std::size_t> fStarts;
 };
 
-// Paths built from their folders' paths, each folder's once.
+// A name as TKyFile::Path and TKyFile::RevPath join it: followed by '/' unless it ends with one.
+void AppendJoined(std::u16string& aText, std::u16string_view aName)
+{
+    aText.append(aName);
+    if (aName.empty() || aName.back() != u'/')
+        aText.push_back(u'/');
+}
+
+// Paths built from what begins their folders' children's paths, each folder's once.
 TTextTable PathTable(const std::vector<TKyFile*>& aItems)
 {
-    std::unordered_map<const TKyFile*, std::u16string> folderPaths;
+    std::unordered_map<const TKyFile*, std::u16string> joined; // by folder: the names down to it, joined
+    const auto joinedOf = [&](const TKyFile* aFolder) -> const std::u16string& {
+        auto [it, added] = joined.try_emplace(aFolder);
+        if (added) {
+            std::vector<const TKyFile*> chain;
+            for (const TKyFile* folder = aFolder; folder; folder = folder->Parent())
+                chain.push_back(folder);
+            for (auto folder = chain.rbegin(); folder != chain.rend(); ++folder)
+                AppendJoined(it->second, (*folder)->DataName());
+        }
+        return it->second;
+    };
     TTextTable table;
     std::u16string path;
     for (const TKyFile* file : aItems) {
-        const TKyFile* parent = file->Parent();
-        if (!parent) {
-            table.Add(file->Path());
-            continue;
-        }
-        auto [it, added] = folderPaths.try_emplace(parent);
-        if (added) {
-            it->second = parent->Path();
-            if (it->second.empty() || it->second.back() != u'/')
-                it->second.push_back(u'/');
-        }
-        path.assign(it->second);
-        path.append(file->DataName());
+        path.clear();
+        if (file->Parent())
+            path.assign(joinedOf(file->Parent()));
+        AppendJoined(path, file->DataName());
+        if (path.size() > 1)
+            path.pop_back();
         table.Add(path);
     }
     return table;
@@ -87,19 +99,10 @@ TTextTable RevPathTable(const std::vector<TKyFile*>& aItems)
     const auto chainOf = [&](const TKyFile* aFolder) -> const std::u16string& {
         auto [it, added] = chains.try_emplace(aFolder);
         if (added) {
-            if (aFolder->Parent()) {
-                it->second = std::u16string(aFolder->DataName()) + u"/";
-                for (const TKyFile* ancestor = aFolder->Parent(); ancestor; ancestor = ancestor->Parent()) {
-                    if (!ancestor->Parent()) {
-                        it->second += LastPathComponent(ancestor->DataName());
-                        break;
-                    }
-                    it->second += ancestor->DataName();
-                    it->second += u'/';
-                }
-            } else {
-                it->second = std::u16string(LastPathComponent(aFolder->DataName()));
-            }
+            const TKyFile* folder = aFolder;
+            for (; folder->Parent(); folder = folder->Parent())
+                AppendJoined(it->second, folder->DataName());
+            it->second += LastPathComponent(folder->DataName());
         }
         return it->second;
     };
@@ -114,8 +117,8 @@ TTextTable RevPathTable(const std::vector<TKyFile*>& aItems)
             table.Add(chainOf(file->Parent()));
             continue;
         }
-        text.assign(file->DataName());
-        text.push_back(u'/');
+        text.clear();
+        AppendJoined(text, file->DataName());
         text.append(chainOf(file->Parent()));
         table.Add(text);
     }

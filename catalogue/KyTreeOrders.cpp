@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "catalogue/KyParallelSort.h"
@@ -154,10 +155,14 @@ std::u16string_view TextOf(const TToken& aToken)
 
 TToken MakeToken(std::u16string_view aName, std::uint32_t aRef)
 {
-    const std::uint64_t mark = (aRef & kGoesOn) != 0 ? u'/' : kEnd;
-    std::uint64_t units[kTokenUnits];
-    for (std::size_t i = 0; i < kTokenUnits; ++i)
-        units[i] = i < aName.size() ? Fold(aName[i]) : i == aName.size() ? mark : 0;
+    std::uint64_t units[kTokenUnits] = {};
+    const std::size_t length = std::min(aName.size(), kTokenUnits);
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned unit = aName[i];
+        units[i] = unit - ((unit - u'a' < 26u) << 5); // a to z folded to upper case
+    }
+    if (aName.size() < kTokenUnits)
+        units[aName.size()] = (aRef & kGoesOn) != 0 ? u'/' : kEnd;
     return {(units[0] << 48) | (units[1] << 32) | (units[2] << 16) | units[3],
             (units[4] << 48) | (units[5] << 32) | (units[6] << 16) | units[7],
             aName.data(),
@@ -218,18 +223,6 @@ int CompareTokens(const TToken& a, const TToken& b)
     return CompareTokens(a, b, beginning);
 }
 
-// The chain of a is a proper beginning of the chain of b.
-bool IsBeginningOf(const TToken& a, const TToken& b)
-{
-    if (a.Length >= b.Length)
-        return false;
-    for (std::size_t i = 0; i < a.Length; ++i) {
-        if (Fold(a.Text[i]) != Fold(b.Text[i]))
-            return false;
-    }
-    return MarkOf(a) == Fold(b.Text[a.Length]);
-}
-
 // A name a chain can hold: no '/' (it would read as a mark) and no U+0000 (the mark kEnd). Every listed name is
 // checked, so four units are tested at a time: a unit equal to 0 sets the top bit of its lane in
 // (units - ones) & ~units.
@@ -266,8 +259,7 @@ public:
         if (fItems.size() >= kGoesOn)
             return false;
         Collect();
-        if (!SortTop())
-            return false;
+        SortTop();
         SortSegments();
         const std::size_t count = fItems.size();
         std::vector<std::uint32_t> order(count); // item indices in path order
@@ -298,7 +290,8 @@ public:
 
 private:
     // Numbers the folders, lays out each folder's steps (its listed children, and its sub-folders with listed
-    // entries below) as one segment, the roots' level last, and fills the steps.
+    // entries below) as one segment, the search folders' own steps in segments after them, the top level last,
+    // and fills the steps.
     void Collect()
     {
         // Reading the entries and their names is what takes time: they are read in memory order, and the steps of
@@ -314,52 +307,110 @@ private:
             }
         });
         std::vector<std::uint32_t> folderOf(count); // by address: the node of the item's folder; kNoNode for a root
-        for (std::size_t k = 0; k < count; ++k)
+        std::vector<std::uint32_t> listedRoots;
+        for (std::size_t k = 0; k < count; ++k) {
             folderOf[k] = parents[k] ? fNodes.Add(parents[k]) : kNoNode;
+            if (!parents[k])
+                listedRoots.push_back(byAddress[k]);
+        }
         const std::uint32_t nodes = fNodes.Count();
-        fTop = nodes;
-        fStarts.assign(nodes + 2, 0);
+        std::vector<TRootStep> rootSteps;
+        fTop = LayOutRoots(listedRoots, rootSteps);
+        fStarts.assign(fTop + 2, 0);
         const auto segmentOf = [&](std::uint32_t aFolder) {
             return aFolder == kNoNode ? fTop : aFolder;
         };
-        for (std::size_t k = 0; k < count; ++k)
-            ++fStarts[segmentOf(folderOf[k]) + 1];
-        for (std::uint32_t n = 0; n < nodes; ++n)
-            ++fStarts[segmentOf(fNodes.Parents[n]) + 1];
+        for (std::size_t k = 0; k < count; ++k) {
+            if (folderOf[k] != kNoNode)
+                ++fStarts[folderOf[k] + 1];
+        }
+        for (std::uint32_t n = 0; n < nodes; ++n) {
+            if (fNodes.Parents[n] != kNoNode)
+                ++fStarts[fNodes.Parents[n] + 1];
+        }
+        for (const TRootStep& step : rootSteps)
+            ++fStarts[segmentOf(step.Segment) + 1];
         for (std::size_t s = 1; s < fStarts.size(); ++s)
             fStarts[s] += fStarts[s - 1];
         // What each step stands for, segment by segment; the steps are then filled in place.
-        std::vector<std::uint32_t> refs(fStarts.back());
+        std::vector<std::uint32_t> refs(fStarts.back(), kNoNode); // kNoNode: a search folder's step
         std::vector<std::uint32_t> next(fStarts.begin(), fStarts.end() - 1);
-        for (std::size_t k = 0; k < count; ++k)
-            refs[next[segmentOf(folderOf[k])]++] = byAddress[k];
-        for (std::uint32_t n = 0; n < nodes; ++n)
-            refs[next[segmentOf(fNodes.Parents[n])]++] = n | kGoesOn;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (folderOf[k] != kNoNode)
+                refs[next[folderOf[k]]++] = byAddress[k];
+        }
+        for (std::uint32_t n = 0; n < nodes; ++n) {
+            if (fNodes.Parents[n] != kNoNode)
+                refs[next[fNodes.Parents[n]]++] = n | kGoesOn;
+        }
         fTokens.resize(refs.size());
-        const std::size_t topBegin = fStarts[fTop];
-        RunInHalves(topBegin, [&](std::size_t aBegin, std::size_t aEnd) {
+        for (const TRootStep& step : rootSteps)
+            fTokens[next[segmentOf(step.Segment)]++] = MakeToken(step.Text, step.Ref);
+        RunInHalves(refs.size(), [&](std::size_t aBegin, std::size_t aEnd) {
             for (std::size_t p = aBegin; p < aEnd; ++p) {
-                if (p + kPrefetchAhead < aEnd)
+                if (p + kPrefetchAhead < aEnd && refs[p + kPrefetchAhead] != kNoNode)
                     Prefetch(FileOf(refs[p + kPrefetchAhead]));
-                if (p + kPrefetchAhead / 2 < aEnd)
+                if (p + kPrefetchAhead / 2 < aEnd && refs[p + kPrefetchAhead / 2] != kNoNode)
                     __builtin_prefetch(FileOf(refs[p + kPrefetchAhead / 2])->DataName().data());
-                const std::uint32_t ref = refs[p];
-                fTokens[p] = MakeToken(FileOf(ref)->DataName(), ref);
+                if (refs[p] != kNoNode)
+                    fTokens[p] = MakeToken(FileOf(refs[p])->DataName(), refs[p]);
             }
         });
-        // A search folder's step is its whole path: the entry itself by Path, what lies below it by the text that
-        // begins the paths of its children (the path with one '/').
-        for (std::size_t p = topBegin; p < refs.size(); ++p) {
-            const std::uint32_t ref = refs[p];
-            if ((ref & kGoesOn) == 0) {
-                fTokens[p] = MakeToken(fRootTexts.emplace_back(fItems[ref]->Path()), ref);
-                continue;
-            }
-            std::u16string_view name = fNodes.Files[ref & ~kGoesOn]->DataName();
-            if (!name.empty() && name.back() == u'/')
-                name.remove_suffix(1);
-            fTokens[p] = MakeToken(name, ref);
+    }
+
+    // A step of a search folder's own: in Segment (kNoNode: the top level), Text, then the mark Ref gives.
+    struct TRootStep {
+        std::uint32_t Segment;
+        std::u16string_view Text;
+        std::uint32_t Ref;
+    };
+
+    // The search folders, listed or holding listed entries (the nodes without a parent). The text that begins
+    // the paths of a root's children (its path with one '/') is laid out as a chain of steps, one a component,
+    // each with a node of its own numbered after the folders', the root's step last: where two roots' texts agree,
+    // their steps are equal and merge in the walk, so that a search folder inside another mixes with it as its
+    // paths do. A listed root's own step is the last component, ended; the root "/" is its own path at the top
+    // level. Returns the number of the top level.
+    std::uint32_t LayOutRoots(const std::vector<std::uint32_t>& aListedRoots, std::vector<TRootStep>& aSteps)
+    {
+        struct TRoot {
+            const TKyFile* File;
+            std::uint32_t Node; // kNoNode: none
+            std::vector<std::uint32_t> Listed; // item indices
+        };
+        std::vector<TRoot> roots;
+        std::unordered_map<const TKyFile*, std::size_t> rootOf;
+        const auto rootFor = [&](const TKyFile* aFile) -> TRoot& {
+            const auto [it, added] = rootOf.try_emplace(aFile, roots.size());
+            if (added)
+                roots.push_back({aFile, kNoNode, {}});
+            return roots[it->second];
+        };
+        for (std::uint32_t n = 0; n < fNodes.Count(); ++n) {
+            if (fNodes.Parents[n] == kNoNode)
+                rootFor(fNodes.Files[n]).Node = n;
         }
+        for (const std::uint32_t item : aListedRoots)
+            rootFor(fItems[item]).Listed.push_back(item);
+        std::uint32_t nextNode = fNodes.Count();
+        for (const TRoot& root : roots) {
+            std::u16string& begin = fRootTexts.emplace_back(root.File->DataName());
+            if (begin.empty() || begin.back() != u'/')
+                begin.push_back(u'/');
+            std::uint32_t segment = kNoNode;
+            std::size_t from = 0;
+            for (std::size_t slash = begin.find(u'/'); slash + 1 < begin.size(); slash = begin.find(u'/', from)) {
+                aSteps.push_back({segment, std::u16string_view(begin).substr(from, slash - from), nextNode | kGoesOn});
+                segment = nextNode++;
+                from = slash + 1;
+            }
+            const std::u16string_view last = std::u16string_view(begin).substr(from, begin.size() - 1 - from);
+            if (root.Node != kNoNode)
+                aSteps.push_back({segment, last, root.Node | kGoesOn});
+            for (const std::uint32_t item : root.Listed)
+                aSteps.push_back(begin == u"/" ? TRootStep{kNoNode, begin, item} : TRootStep{segment, last, item});
+        }
+        return nextNode;
     }
 
     // The entry a step stands for (for a step below a folder, the folder).
@@ -394,34 +445,30 @@ private:
         return less;
     }
 
-    // The roots' level: whole paths, which may hold '/', so that one can begin another: a search folder inside
-    // another, whose entries would mix with the outer one's, which the walk cannot do.
-    bool SortTop()
+    // The top level: the first components of the search folders' texts, and the root "/" itself, whose path
+    // ends before the paths below it ("" then '/') go on.
+    void SortTop()
     {
         const std::span<TToken> top = Segment(fTop);
-        // An entry's own step comes before the steps below it; for the root "/" the step below ("" then '/') is
-        // a beginning of the entry's own ("/" then kEnd).
-        const auto sameRoot = [&](const TToken& a, const TToken& b) {
-            return (a.Ref & kGoesOn) != (b.Ref & kGoesOn)
-                && ((a.Ref & kGoesOn) ? fNodes.Files[a.Ref & ~kGoesOn] == fItems[b.Ref]
-                                      : fItems[a.Ref] == fNodes.Files[b.Ref & ~kGoesOn]);
+        const auto isRootPath = [](const TToken& aStep) {
+            return (aStep.Ref & kGoesOn) == 0 && TextOf(aStep) == u"/";
         };
-        std::stable_sort(top.begin(), top.end(), [&](const TToken& a, const TToken& b) {
-            if (sameRoot(a, b))
-                return (a.Ref & kGoesOn) == 0;
-            bool beginning = false; // checked below
-            return StepLess(a, b, beginning);
-        });
-        for (std::size_t i = 1; i < top.size(); ++i) {
-            if (IsBeginningOf(top[i - 1], top[i]) && !sameRoot(top[i - 1], top[i]))
+        const auto isBelowRoot = [](const TToken& aStep) {
+            return (aStep.Ref & kGoesOn) != 0 && aStep.Length == 0;
+        };
+        std::sort(top.begin(), top.end(), [&](const TToken& a, const TToken& b) {
+            if (isRootPath(a) && isBelowRoot(b))
+                return true;
+            if (isBelowRoot(a) && isRootPath(b))
                 return false;
-        }
-        return true;
+            return StepLess(a, b);
+        });
     }
 
+    // Every segment but the top level's.
     void SortSegments()
     {
-        const std::uint32_t nodes = fNodes.Count();
+        const std::uint32_t nodes = fTop;
         const auto sortNodes = [&](std::uint32_t aBegin, std::uint32_t aEnd) {
             for (std::uint32_t n = aBegin; n < aEnd; ++n) {
                 const std::span<TToken> segment = Segment(n);
@@ -492,9 +539,9 @@ private:
     std::vector<TKyFile*>& fItems;
     TFolderNodes fNodes;
     std::vector<TToken> fTokens; // the steps below each folder, segment by segment
-    std::vector<std::uint32_t> fStarts; // where each node's segment begins; the roots' level is fTop
+    std::vector<std::uint32_t> fStarts; // where each node's segment begins; the top level is fTop
     std::uint32_t fTop = 0;
-    std::deque<std::u16string> fRootTexts; // the paths of listed roots, which the steps point into
+    std::deque<std::u16string> fRootTexts; // the texts of search folders, which their steps point into
     std::atomic<bool> fBeginning = false;
 };
 

@@ -2,6 +2,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -324,7 +325,8 @@ TEST(CatalogueOrderTest, WithoutNameRanksEverySortTypeStillSortsAsItsComparator)
 }
 
 // Search folders whose paths begin one another: side by side ("/r" and "/r b"), one inside another (its
-// entries are listed twice, under each), and the root of the file system.
+// entries are listed twice, under each), and the root of the file system; the list holds the search folders'
+// own entries too, or not.
 TEST(CatalogueOrderTest, SearchFoldersInsideOrBesideOthersSortAsTheirComparators)
 {
     const std::vector<std::vector<std::string>> rootSets = {
@@ -350,30 +352,36 @@ TEST(CatalogueOrderTest, SearchFoldersInsideOrBesideOthersSortAsTheirComparators
             base.RootDirs().AddKeyValue(DecodeFileName(root), DecodeFileName(root));
         base.GetFileList();
         ASSERT_GT(base.Count(), 100);
-        for (const TKySortType type : kSortTypes) {
-            for (const bool up : {true, false}) {
-                SCOPED_TRACE(::testing::Message() << static_cast<int>(type) << (up ? " up" : " down"));
-                ExpectListSortsAsItsComparator(base.Items(), type, up);
-                // The same order as a sort by the comparator itself, tie for tie.
-                TKyFileList list;
-                list.Assign(base);
-                list.SetSortState(TKySortType::stNone, false);
-                list.Sort(type, up);
-                std::vector<TKyFile*> expected = base.Items();
-                const TCompare compare = ComparatorOf(type, up, NowDateTime());
-                std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
-                    return compare(a, b) < 0;
-                });
-                for (std::size_t i = 0; i < expected.size(); ++i)
-                    ASSERT_EQ(compare(list.Items()[i], expected[i]), 0) << i;
+        const std::vector<TKyFile*>& entriesOnly = base.Items();
+        std::vector<TKyFile*> withRoots = entriesOnly;
+        withRoots.insert(withRoots.end(), base.RootFiles().Items().begin(), base.RootFiles().Items().end());
+        for (const std::vector<TKyFile*>* entries : {&entriesOnly, &std::as_const(withRoots)}) {
+            for (const TKySortType type : kSortTypes) {
+                for (const bool up : {true, false}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << static_cast<int>(type) << (up ? " up" : " down") << " of " << entries->size());
+                    ExpectListSortsAsItsComparator(*entries, type, up);
+                    // The same order as a sort by the comparator itself, tie for tie.
+                    TKyFileList list;
+                    for (TKyFile* file : *entries)
+                        list.AddFile(file);
+                    list.Sort(type, up);
+                    std::vector<TKyFile*> expected = *entries;
+                    const TCompare compare = ComparatorOf(type, up, NowDateTime());
+                    std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
+                        return compare(a, b) < 0;
+                    });
+                    for (std::size_t i = 0; i < expected.size(); ++i)
+                        ASSERT_EQ(compare(list.Items()[i], expected[i]), 0) << i;
+                }
             }
         }
     }
 }
 
 // A name holding '/' (only a damaged catalogue file could bring one) reads as a path of its own: "a/b" beside the
-// folder "a" sorts among a's entries. The same with U+0000, which sorts before every unit. The unit sits at each
-// place of the name's first units.
+// folder "a" sorts among a's entries, and a folder "a/" has the path of "a" and its entries a's paths. The same
+// with U+0000, which sorts before every unit. The unit sits at each place of the names' first units.
 TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
 {
     for (const char16_t unit : {u'/', u'\0'}) {
@@ -383,23 +391,40 @@ TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
             TKyFile* root = tree.AddRoot(u"/r", u"R");
             const std::u16string folderName(length, u'a');
             TKyFile* folder = tree.AddFolder(root, folderName);
+            TKyFile* unitFolder = tree.AddFolder(folder, folderName + unit);
             std::vector<TKyFile*> entries = {folder,
+                                             unitFolder,
+                                             tree.AddFile(unitFolder, u"b"),
                                              tree.AddFile(folder, u"a"),
                                              tree.AddFile(folder, u"c"),
+                                             tree.AddFile(folder, folderName + u"b"),
                                              tree.AddFile(root, folderName + unit + u"b"),
                                              tree.AddFile(root, folderName + u" x"),
                                              tree.AddFile(root, folderName + u".y"),
                                              tree.AddFile(root, u"zz")};
-            for (const bool up : {true, false}) {
-                TKyFileList list;
-                for (TKyFile* file : entries)
-                    list.AddFile(file);
-                list.Sort(TKySortType::stPath, up);
-                std::vector<TKyFile*> expected = entries;
-                std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
-                    return (up ? SortByPath(a, b) : SortByPathR(a, b)) < 0;
-                });
-                EXPECT_EQ(test::NamesOf(list), test::NamesOf(expected));
+            const struct {
+                TKySortType Type;
+                int (*Up)(const TKyFile*, const TKyFile*);
+                int (*Down)(const TKyFile*, const TKyFile*);
+            } orders[] = {{TKySortType::stPath, SortByPath, SortByPathR},
+                          {TKySortType::stRevPath, SortByRevPath, SortByRevPathR}};
+            for (const auto& order : orders) {
+                for (const bool up : {true, false}) {
+                    SCOPED_TRACE(::testing::Message() << static_cast<int>(order.Type) << (up ? " up" : " down"));
+                    TKyFileList list;
+                    for (TKyFile* file : entries)
+                        list.AddFile(file);
+                    list.Sort(order.Type, up);
+                    std::vector<TKyFile*> expected = entries;
+                    std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
+                        return (up ? order.Up : order.Down)(a, b) < 0;
+                    });
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        EXPECT_EQ((up ? order.Up : order.Down)(list.Items()[i], expected[i]), 0)
+                            << i << ": " << EncodeFileName(list.Items()[i]->Path()) << " for "
+                            << EncodeFileName(expected[i]->Path());
+                    }
+                }
             }
         }
     }
