@@ -39,7 +39,6 @@ peer_us() {
 
 VQ_PID=""
 # start_queries OPTIONS...: a vexa-cli reading queries from this shell, with the catalogue $asked loaded.
-asked=$cat
 start_queries() {
     coproc VQ { exec "$cli" search "$asked" --queries - --max 1 "$@" 2>"$work/queries.err"; }
     ask ''
@@ -70,7 +69,7 @@ memory() {
     rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$VQ_PID/status")
     hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$VQ_PID/status")
     stop_queries
-    asked=$cat
+    asked=${cat:-}
 }
 # time_text MICROSECONDS: the time as people read it.
 time_text() { awk -v t="$1" 'BEGIN { ms = t / 1000; if (ms >= 1000) printf "%.2f s", ms / 1000; else if (ms >= 100) printf "%.0f ms", ms; else if (ms >= 10) printf "%.1f ms", ms; else printf "%.2f ms", ms }'; }
