@@ -71,6 +71,24 @@ std::size_t ReadAt(int aFd, std::uint8_t* aOut, std::size_t aSize, off_t aOffset
     return done;
 }
 
+// Opens aPath for a whole read, with what fstat says of it; -1 with aError set, also for a folder.
+int OpenForReading(const std::string& aPath, struct stat& aInfo, int& aError)
+{
+    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        aError = errno;
+        return -1;
+    }
+    if (fstat(fd, &aInfo) != 0)
+        aError = errno;
+    else if (S_ISDIR(aInfo.st_mode))
+        aError = EISDIR;
+    else
+        return fd;
+    close(fd);
+    return -1;
+}
+
 std::string FolderOf(const std::string& aPath)
 {
     const std::size_t slash = aPath.find_last_of('/');
@@ -84,22 +102,12 @@ std::string FolderOf(const std::string& aPath)
 bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, int& aError)
 {
     aData.clear();
-    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        aError = errno;
-        return false;
-    }
-    TFdCloser closer(fd);
     struct stat info {
     };
-    if (fstat(fd, &info) != 0) {
-        aError = errno;
+    const int fd = OpenForReading(aPath, info, aError);
+    if (fd < 0)
         return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        aError = EISDIR;
-        return false;
-    }
+    TFdCloser closer(fd);
     // Read straight into the buffer, sized from the file; a file that grows meanwhile is read to its end.
     const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t(1) << 16;
     std::size_t done = 0;
@@ -125,22 +133,12 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
 bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
 {
     aData = {};
-    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        aError = errno;
-        return false;
-    }
-    TFdCloser closer(fd);
     struct stat info {
     };
-    if (fstat(fd, &info) != 0) {
-        aError = errno;
+    const int fd = OpenForReading(aPath, info, aError);
+    if (fd < 0)
         return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        aError = EISDIR;
-        return false;
-    }
+    TFdCloser closer(fd);
     constexpr std::size_t kHalvesFrom = std::size_t(16) << 20;
     const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     if (S_ISREG(info.st_mode) && size != 0) {
