@@ -244,8 +244,15 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
         std::vector<std::uint32_t>& counts = first ? fUnitCounts : secondCounts;
         TKindTable& kinds = kindTables[first ? 0 : 1];
         for (std::uint32_t place = aRange.First; place < aRange.Last; ++place) {
-            if (place + 8 < aRange.Last)
-                __builtin_prefetch(walk[place + 8]);
+            // Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once it
+            // has arrived.
+            if (place + 16 < aRange.Last)
+                __builtin_prefetch(walk[place + 16]);
+            if (place + 8 < aRange.Last) {
+                const std::u16string_view key = walk[place + 8]->Name();
+                __builtin_prefetch(key.data());
+                __builtin_prefetch(key.data() + key.size()); // the extension is near the key's end
+            }
             const TKyFile* file = walk[place];
             const std::u16string_view key = file->Name();
             std::copy(key.begin(), key.end(), fKeys.begin() + fStarts[place]);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -32,6 +33,12 @@ void WriteBytes(std::FILE* aStream, const std::string& aBytes)
 void PrintOut(std::u16string_view aText)
 {
     WriteBytes(stdout, TextToUtf8(aText));
+}
+
+void ExitLeavingMemory(int aStatus)
+{
+    std::fflush(nullptr);
+    std::_Exit(aStatus);
 }
 
 void PrintError(std::u16string_view aText)

@@ -59,6 +59,11 @@ private:
     bool fIsOption = false;
 };
 
+// Ends the process with aStatus once the standard streams are flushed, without running destructors. For a
+// command done with a loaded catalogue: freeing millions of entries one by one only delays the exit, and the
+// system takes the memory back at once.
+[[noreturn]] void ExitLeavingMemory(int aStatus);
+
 // Ctrl+C and termination requests: installed once, polled by long commands.
 void InstallInterruptHandler();
 bool Interrupted();

@@ -163,7 +163,7 @@ int RunScan(const std::vector<std::string>& aArgs)
         PrintError(error);
         return kExitFailed;
     }
-    return kExitOk;
+    ExitLeavingMemory(kExitOk);
 }
 
 } // namespace vexa::cli

@@ -362,7 +362,7 @@ int RunSearch(const std::vector<std::string>& aArgs)
     }
 
     if (!queries)
-        return RunQuery(base, folder, options, JoinWords(options.Words)) ? kExitOk : kExitFailed;
+        ExitLeavingMemory(RunQuery(base, folder, options, JoinWords(options.Words)) ? kExitOk : kExitFailed);
 
     // One query per line, each result list closed by an empty line and flushed at once, so that a program
     // writing queries into a pipe can read each answer before it sends the next.
@@ -376,7 +376,7 @@ int RunSearch(const std::vector<std::string>& aArgs)
     }
     if (readError != 0)
         return QueriesFileError(*options.QueriesFile, readError);
-    return anyPrinted ? kExitOk : kExitFailed;
+    ExitLeavingMemory(anyPrinted ? kExitOk : kExitFailed);
 }
 
 } // namespace vexa::cli
