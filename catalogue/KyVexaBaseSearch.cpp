@@ -5,6 +5,7 @@
 
 #include "catalogue/KyHankaku.h"
 #include "catalogue/KyVexaBase.h"
+#include "support/KyHeap.h"
 
 namespace vexa
 {
@@ -35,6 +36,8 @@ TKySearchIndex& TVexaBase::SearchIndex()
 void TVexaBase::PrepareSearch()
 {
     SearchIndex();
+    // The scan or load that ends here freed far more than the catalogue keeps.
+    ReturnFreeHeapPages();
 }
 
 std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const

@@ -4,13 +4,10 @@
 #include <vector>
 
 #include "cli/CliCommon.h"
-#include "support/KyHeap.h"
 
 int main(int argc, char** argv)
 {
-    using namespace vexa;
     using namespace vexa::cli;
-    UseCompactHeap();
     std::setlocale(LC_ALL, "");
     if (argc < 2)
         return UsageError(u"コマンドを指定してください。");

@@ -9,12 +9,10 @@
 namespace vexa
 {
 
-void UseCompactHeap() noexcept
+void ReturnFreeHeapPages() noexcept
 {
 #if defined(__GLIBC__)
-    // Setting the threshold fixes both it and the mmap threshold at their defaults: blocks of 128 KiB and more
-    // are mapped on their own and unmapped when freed, and a free heap top above 128 KiB is handed back.
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
 #endif
 }
 

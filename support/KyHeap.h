@@ -3,10 +3,10 @@
 namespace vexa
 {
 
-// Makes the heap give freed memory back to the system. By default glibc raises its thresholds each time a
-// large block is freed, after which a catalogue's blocks of entries and texts come from the heap among the
-// temporaries of scans, loads and sorts; the freed temporaries then stay resident between them, about a
-// seventh of a loaded catalogue. Called once by each program, first thing in main.
-void UseCompactHeap() noexcept;
+// Hands the heap's free pages back to the system. A scan or a load frees hundreds of megabytes of temporaries
+// spread over the heaps of its threads, among the blocks the catalogue keeps; the heap cannot shrink around
+// those blocks, so the freed pages would stay resident for the life of the process (a seventh of a loaded
+// catalogue). Takes a few milliseconds.
+void ReturnFreeHeapPages() noexcept;
 
 } // namespace vexa
