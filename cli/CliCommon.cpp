@@ -66,11 +66,7 @@ void PrintProgress(std::u16string_view aText)
         PrintError(aText);
         return;
     }
-    // Appended rather than "\r" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal plus a temporary.
-    std::string line = "\r";
-    line += TextToUtf8(aText);
-    line += "\x1b[K";
-    WriteBytes(stderr, line);
+    WriteBytes(stderr, "\r" + TextToUtf8(aText) + "\x1b[K");
     std::fflush(stderr);
     gProgressShown = true;
 }
