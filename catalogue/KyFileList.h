@@ -32,6 +32,17 @@ public:
 
     void AddFile(TKyFile* aFile);
     void AddFiles(std::span<TKyFile* const> aFiles); // as AddFile for each, in order
+    // Appends what aFill writes at the pointer it is given, at most aMost entries, returning how many: millions
+    // of entries without a copy, in the room the list already has. Not for a list with OnAdd.
+    template<typename Fill>
+    void AddFilled(std::size_t aMost, Fill aFill)
+    {
+        const std::size_t before = fItems.size();
+        fItems.resize(before + aMost);
+        const std::size_t written = aFill(fItems.data() + before);
+        fItems.resize(before + written);
+        ++fVersion;
+    }
     // The same entries in the same order, with the other list's sort type and direction.
     void Assign(const TKyFileList& aFileList);
     // Empties the list; the catalogue's override also frees the entries.

@@ -532,20 +532,29 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
     const std::vector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
     const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
     const auto marked = static_cast<std::size_t>(std::count(fMarks.begin(), fMarks.end(), std::uint8_t(1)));
-    std::vector<TKyFile*> taken;
-    taken.reserve(marked);
-    const auto take = [&](std::size_t aIndex) {
-        const std::uint32_t place = places[aIndex];
-        if (place != kNone && fMarks[place])
-            taken.push_back(items[aIndex]);
+    const auto collect = [&](TKyFile** aTaken) {
+        std::size_t taken = 0;
+        const auto take = [&](std::size_t aIndex) {
+            const std::uint32_t place = places[aIndex];
+            // Places are distinct, so no more than the marks are taken; the bound only guards the room.
+            if (place != kNone && fMarks[place] && taken < marked)
+                aTaken[taken++] = items[aIndex];
+        };
+        if (aForward) {
+            for (std::size_t i = 0; i < places.size(); ++i)
+                take(i);
+        } else {
+            for (std::size_t i = places.size(); i-- > 0;)
+                take(i);
+        }
+        return taken;
     };
-    if (aForward) {
-        for (std::size_t i = 0; i < places.size(); ++i)
-            take(i);
-    } else {
-        for (std::size_t i = places.size(); i-- > 0;)
-            take(i);
+    if (!aOut.OnAdd) {
+        aOut.AddFilled(marked, collect);
+        return;
     }
+    std::vector<TKyFile*> taken(marked);
+    taken.resize(collect(taken.data()));
     aOut.AddFiles(taken);
 }
 

@@ -241,13 +241,19 @@ namespace
 
 // Runs one query as a single search command runs it and prints the result list; true when any line was printed.
 // Each query starts from a fresh browse state, so a line of a queries file answers as the same words would.
-bool RunQuery(TVexaBase& aBase, TKyFile* aFolder, const TSearchOptions& aOptions, const std::u16string& aText)
+// aResult is emptied first; one list for all the queries keeps its room, which a million results need.
+bool RunQuery(TVexaBase& aBase,
+              TKyFile* aFolder,
+              const TSearchOptions& aOptions,
+              const std::u16string& aText,
+              TKyFileList& aResult)
 {
     TKyCommand command;
     TKyVexaCommand state;
     TKyVexaSearchHistory history;
-    TKyFileList result;
-    TKyVexaSearch search(command, state, history, result);
+    aResult.ClearFile();
+    aResult.SetSortState(TKySortType::stNone, false);
+    TKyVexaSearch search(command, state, history, aResult);
     if (aFolder)
         state.SetFocusFolder(aFolder);
     if (aOptions.Mode)
@@ -270,7 +276,7 @@ bool RunQuery(TVexaBase& aBase, TKyFile* aFolder, const TSearchOptions& aOptions
         search.SetFolder(aBase, state.FocusFolder());
     else
         search.Search(aBase, aText, aOptions.CommandOption);
-    return PrintResult(result, aOptions);
+    return PrintResult(aResult, aOptions);
 }
 
 struct TFileCloser {
@@ -361,8 +367,9 @@ int RunSearch(const std::vector<std::string>& aArgs)
         }
     }
 
+    TKyFileList result;
     if (!queries)
-        ExitLeavingMemory(RunQuery(base, folder, options, JoinWords(options.Words)) ? kExitOk : kExitFailed);
+        ExitLeavingMemory(RunQuery(base, folder, options, JoinWords(options.Words), result) ? kExitOk : kExitFailed);
 
     // One query per line, each result list closed by an empty line and flushed at once, so that a program
     // writing queries into a pipe can read each answer before it sends the next.
@@ -370,7 +377,7 @@ int RunSearch(const std::vector<std::string>& aArgs)
     std::string line;
     int readError = 0;
     while (ReadLine(queries, line, readError)) {
-        anyPrinted = RunQuery(base, folder, options, DecodeFileName(line)) || anyPrinted;
+        anyPrinted = RunQuery(base, folder, options, DecodeFileName(line), result) || anyPrinted;
         PrintOut(u"\n");
         std::fflush(stdout);
     }
