@@ -127,11 +127,16 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
                            bool aRanksCurrent,
                            const TKyFileList& aRoots)
 {
+    BuildWithoutNameOrder(aMainList, aRoots);
+    PlaceNameOrder(aByName, aRanksCurrent);
+}
+
+void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFileList& aRoots)
+{
     aMainList.SetFileIndex();
     fMainList = &aMainList;
-    fByName = &aByName;
+    fByName = nullptr;
     fMainVersion = aMainList.Version();
-    fByNameVersion = aByName.Version();
     fRootsList = &aRoots;
     fRootsVersion = aRoots.Version();
 
@@ -143,8 +148,6 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
     // Places: a walk of the tree from the roots, each folder's entries before its next sibling.
     fMainPlaces.assign(count, kNone);
     const std::int64_t start = aMainList.StartIndex();
-    const std::vector<TKyFile*>& byName = aByName.Items();
-    fByNamePlaces.assign(byName.size(), kNone);
     std::vector<const TKyFile*> walk; // place -> entry
     std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root
     walk.reserve(count);
@@ -160,6 +163,7 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
         std::uint32_t ParentPlace;
     };
     std::vector<TPending> pending;
+    constexpr std::size_t kAheadInWalk = 6;
     const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
         if (const TKyFileList* children = aFolder->ChildFiles()) {
             // The walk jumps between entries all over memory (a loaded catalogue lies in date order): ask
@@ -177,12 +181,14 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
             const TPending next = pending.back();
             pending.pop_back();
             const std::int64_t index = static_cast<std::int64_t>(next.File->ListIndex()) - start;
-            if (!pending.empty()) {
-                // The next entry is in the cache by now; fetch its slots in the lists while this one is done.
-                const std::int64_t coming = static_cast<std::int64_t>(pending.back().File->ListIndex()) - start;
-                if (coming >= 0 && coming < count) {
-                    __builtin_prefetch(&items[static_cast<std::size_t>(coming)]);
-                    __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(coming)]);
+            if (pending.size() > kAheadInWalk) {
+                // Unless a folder comes first, this entry is taken a few steps on; it was asked for when it was
+                // pushed, so it is in the cache by now: ask for its slots in the lists.
+                const TKyFile* coming = pending[pending.size() - 1 - kAheadInWalk].File;
+                const std::int64_t comingIndex = static_cast<std::int64_t>(coming->ListIndex()) - start;
+                if (comingIndex >= 0 && comingIndex < count) {
+                    __builtin_prefetch(&items[static_cast<std::size_t>(comingIndex)]);
+                    __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(comingIndex)]);
                 }
             }
             const bool inMainList = index >= 0 && index < count && items[static_cast<std::size_t>(index)] == next.File;
@@ -197,8 +203,6 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
             walk.push_back(next.File);
             parents.push_back(next.ParentPlace);
             fStarts.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(next.File->Name().size(), kNone - 1)));
-            if (aRanksCurrent && next.File->NameRank() < fByNamePlaces.size())
-                fByNamePlaces[next.File->NameRank()] = place;
             pushChildren(next.File, place);
         }
         fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
@@ -276,15 +280,33 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
     fKindExts = kindTables[0].TakeExts();
     fKindIsFolder = kindTables[0].TakeFolderBits();
 
-    // The name list in places: the walk took them from the ranks where those are current; the rest by lookup.
+    fChangedKeys.clear();
+    fMarks.assign(count, 0);
+    fMarked = {0, 0};
+}
+
+void TKySearchIndex::PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurrent)
+{
+    fByName = &aByName;
+    fByNameVersion = aByName.Version();
+    const std::vector<TKyFile*>& byName = aByName.Items();
+    fByNamePlaces.assign(byName.size(), kNone);
+    if (aRanksCurrent) {
+        // From the ranks, over the main list: after a load it lies in memory in its own order.
+        const std::vector<TKyFile*>& items = fMainList->Items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i + 16 < items.size())
+                __builtin_prefetch(items[i + 16]);
+            const std::uint32_t rank = items[i]->NameRank();
+            if (rank < byName.size())
+                fByNamePlaces[rank] = fMainPlaces[i];
+        }
+    }
+    // Entries without a current rank, by lookup.
     for (std::size_t rank = 0; rank < byName.size(); ++rank) {
         if (fByNamePlaces[rank] == kNone)
             fByNamePlaces[rank] = PlaceOf(byName[rank]);
     }
-
-    fChangedKeys.clear();
-    fMarks.assign(count, 0);
-    fMarked = {0, 0};
 }
 
 bool TKySearchIndex::Update(const TKyFile* aFile)
@@ -314,8 +336,15 @@ bool TKySearchIndex::IsCurrentFor(const TKyFileList& aMainList,
                                   const TKyFileList& aRoots,
                                   std::uint64_t aKeysVersion) const
 {
-    return fMainList == &aMainList && fByName == &aByName && fRootsList == &aRoots
-        && fMainVersion == aMainList.Version() && fByNameVersion == aByName.Version()
+    return IsCurrentWithoutNameOrder(aMainList, aRoots, aKeysVersion) && fByName == &aByName
+        && fByNameVersion == aByName.Version();
+}
+
+bool TKySearchIndex::IsCurrentWithoutNameOrder(const TKyFileList& aMainList,
+                                               const TKyFileList& aRoots,
+                                               std::uint64_t aKeysVersion) const
+{
+    return fMainList == &aMainList && fRootsList == &aRoots && fMainVersion == aMainList.Version()
         && fRootsVersion == aRoots.Version() && fKeysVersion == aKeysVersion;
 }
 

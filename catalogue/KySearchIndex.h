@@ -26,6 +26,13 @@ public:
                       const TKyFileList& aByName,
                       const TKyFileList& aRoots,
                       std::uint64_t aKeysVersion) const;
+    // Build in two steps, so that all but the name order can be made while the name order is being sorted: an
+    // index of the main list and the roots, then the name order's places.
+    void BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFileList& aRoots);
+    void PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurrent);
+    bool IsCurrentWithoutNameOrder(const TKyFileList& aMainList,
+                                   const TKyFileList& aRoots,
+                                   std::uint64_t aKeysVersion) const;
     void SetKeysVersion(std::uint64_t aValue) noexcept { fKeysVersion = aValue; }
 
     // The entry's key or extension changed (a rename): from now on its place holds the new ones. Cheaper than

@@ -26,10 +26,15 @@ std::vector<std::u16string> FoldAll(const TVexaBase& aBase, const std::vector<st
 
 TKySearchIndex& TVexaBase::SearchIndex()
 {
-    if (!fSearchIndex.IsCurrentFor(*this, fSortedByNameFiles, fRootFiles, fKeysVersion)) {
-        fSearchIndex.Build(*this, fSortedByNameFiles, fSortedByNameFiles.Version() == fRanksVersion, fRootFiles);
-        fSearchIndex.SetKeysVersion(fKeysVersion);
+    if (fSearchIndex.IsCurrentFor(*this, fSortedByNameFiles, fRootFiles, fKeysVersion))
+        return fSearchIndex;
+    const bool ranksCurrent = fSortedByNameFiles.Version() == fRanksVersion;
+    if (fSearchIndex.IsCurrentWithoutNameOrder(*this, fRootFiles, fKeysVersion)) {
+        fSearchIndex.PlaceNameOrder(fSortedByNameFiles, ranksCurrent); // see LoadFromStream
+        return fSearchIndex;
     }
+    fSearchIndex.Build(*this, fSortedByNameFiles, ranksCurrent, fRootFiles);
+    fSearchIndex.SetKeysVersion(fKeysVersion);
     return fSearchIndex;
 }
 

@@ -370,16 +370,21 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
         }
     }
     SetSortState(TKySortType::stDate, false);
-    // The name order reads only keys and folder bits, and the links touch neither: both are built at once.
-    // A damaged tree throws the name order away with the rest.
+    // The name order reads only keys and folder bits, and neither the links nor the search index (but for its
+    // name order) touches them: the links and then the index are built while the name order is sorted. A damaged
+    // tree throws the name order away with the rest.
     bool linked = false;
     std::u16string linkError;
     if (fItems.size() >= kParallelEntries && std::thread::hardware_concurrency() >= 2) {
-        TSideTask link([&] {
+        TSideTask linkAndIndex([&] {
             linked = LinkAndCount(parents, linkError);
+            if (linked) {
+                fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles);
+                fSearchIndex.SetKeysVersion(fKeysVersion);
+            }
         });
         BuildNameOrder();
-        link.Join();
+        linkAndIndex.Join();
     } else {
         linked = LinkAndCount(parents, linkError);
         if (linked)
@@ -390,7 +395,7 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
         discard();
         return TKyLoadStatus::Damaged;
     }
-    PrepareSearch();
+    PrepareSearch(); // the index's name order, or the whole index for a small catalogue
     return TKyLoadStatus::Loaded;
 }
 

@@ -106,12 +106,12 @@ protected:
 
     void Run(const TKyFile* aFocus, bool aSubFolders, const std::vector<TRequest>& aRequests)
     {
-        fBase.SetList(aFocus, aSubFolders);
+        fSearched->SetList(aFocus, aSubFolders);
         for (const TRequest& request : aRequests) {
             if (request.Kind)
-                fBase.FindByKind(request.Words, request.Include);
+                fSearched->FindByKind(request.Words, request.Include);
             else
-                fBase.FindByName(request.Words, request.Include);
+                fSearched->FindByName(request.Words, request.Include);
         }
     }
 
@@ -119,35 +119,35 @@ protected:
     void Expect(const TKyFile* aFocus, bool aSubFolders, const std::vector<TRequest>& aRequests)
     {
         Run(aFocus, aSubFolders, aRequests);
-        TPlainSearch plain(fBase);
+        TPlainSearch plain(*fSearched);
         std::vector<const TKyFile*> byName;
         std::vector<const TKyFile*> byDate;
-        for (const TKyFile* file : fBase.SortedByNameFiles().Items()) {
+        for (const TKyFile* file : fSearched->SortedByNameFiles().Items()) {
             if (plain.Marked(file, aFocus, aSubFolders, aRequests))
                 byName.push_back(file);
         }
-        for (auto it = fBase.Items().rbegin(); it != fBase.Items().rend(); ++it) {
+        for (auto it = fSearched->Items().rbegin(); it != fSearched->Items().rend(); ++it) {
             if (plain.Marked(*it, aFocus, aSubFolders, aRequests))
                 byDate.push_back(*it);
         }
         std::size_t wrongMarks = 0;
-        for (const TKyFile* file : fBase.Items())
-            wrongMarks += fBase.Check(file) != plain.Marked(file, aFocus, aSubFolders, aRequests) ? 1 : 0;
+        for (const TKyFile* file : fSearched->Items())
+            wrongMarks += fSearched->Check(file) != plain.Marked(file, aFocus, aSubFolders, aRequests) ? 1 : 0;
         EXPECT_EQ(wrongMarks, 0u);
 
         TKyFileList result;
-        fBase.GetResultList(result, TKySortType::stName, true);
+        fSearched->GetResultList(result, TKySortType::stName, true);
         EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byName);
-        fBase.GetResultList(result, TKySortType::stName, false);
+        fSearched->GetResultList(result, TKySortType::stName, false);
         EXPECT_EQ(std::vector<const TKyFile*>(result.Items().rbegin(), result.Items().rend()), byName);
-        fBase.GetResultList(result, TKySortType::stPath, true); // date order, oldest first
+        fSearched->GetResultList(result, TKySortType::stPath, true); // date order, oldest first
         EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byDate);
     }
 
     TKyFile* Folder(std::mt19937& aRandom)
     {
         for (;;) {
-            TKyFile* file = fBase.GetFile(static_cast<int>(aRandom() % fBase.Items().size()));
+            TKyFile* file = fSearched->GetFile(static_cast<int>(aRandom() % fSearched->Items().size()));
             if (file->IsFolder())
                 return file;
         }
@@ -155,6 +155,7 @@ protected:
 
     TFakeFileSystem fFileSystem;
     TVexaBase fBase{fFileSystem};
+    TVexaBase* fSearched = &fBase; // the catalogue Run and Expect search
 };
 
 TEST_F(SearchIndexTest, StepsAgreeWithThePlainRulesOnEveryEntry)
@@ -199,6 +200,33 @@ TEST_F(SearchIndexTest, StepsAgreeWithThePlainRulesOnEveryEntry)
             requests.push_back({false, i % 2 == 0, {RandomText(random, 1, 2)}});
         SCOPED_TRACE(i);
         Expect(i % 5 == 0 ? Folder(random) : nullptr, true, requests);
+    }
+}
+
+// A loaded catalogue gets its index while its name order is sorted, and its entries lie in file order.
+TEST_F(SearchIndexTest, ALoadedCatalogueIsSearchedAsTheScannedOne)
+{
+    TKyWriteStream out;
+    fBase.SaveToStream(out);
+    TVexaBase loaded(fFileSystem);
+    TKyReadStream in(out.Bytes());
+    std::u16string error;
+    ASSERT_EQ(loaded.LoadFromStream(in, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+    fSearched = &loaded;
+    std::mt19937 random(3);
+    const std::vector<std::vector<TRequest>> queries = {
+        {{false, true, {u"a"}}},
+        {{false, true, {u"報告"}}},
+        {{false, false, {u"a", u"b"}}},
+        {{true, true, {u".a", u"\\folder"}}},
+    };
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        SCOPED_TRACE(i);
+        Expect(nullptr, false, queries[i]);
+        Expect(loaded.RootFiles().GetFile(0), true, queries[i]);
+        const TKyFile* folder = Folder(random);
+        Expect(folder, true, queries[i]);
+        Expect(folder, false, queries[i]);
     }
 }
 
