@@ -131,7 +131,7 @@ void TKySearchIndex::Build(TKyFileList& aMainList,
     PlaceNameOrder(aByName, aRanksCurrent);
 }
 
-void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFileList& aRoots)
+void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFileList& aRoots, const TWalk* aWalk)
 {
     aMainList.SetFileIndex();
     fMainList = &aMainList;
@@ -174,7 +174,33 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
             }
         }
     };
+    const bool walkKnown = aWalk && aWalk->Order.size() == count && aWalk->Parents.size() == count
+        && aWalk->RootEnds.size() == fRoots.size() && (fRoots.empty() || aWalk->RootEnds.back() == count);
+    if (walkKnown) {
+        // The order is known: the entries, all over memory, are asked for well ahead.
+        constexpr std::uint32_t kAhead = 16;
+        for (std::uint32_t place = 0; place < count; ++place) {
+            if (place + 2 * kAhead < count)
+                __builtin_prefetch(&items[aWalk->Order[place + 2 * kAhead]]);
+            if (place + kAhead < count)
+                __builtin_prefetch(items[aWalk->Order[place + kAhead]]);
+            const std::uint32_t index = aWalk->Order[place];
+            const std::uint32_t parent = aWalk->Parents[index];
+            fMainPlaces[index] = place;
+            walk.push_back(items[index]);
+            parents.push_back(parent < count ? fMainPlaces[parent] : kNone);
+            fStarts.push_back(
+                static_cast<std::uint32_t>(std::min<std::size_t>(items[index]->Name().size(), kNone - 1)));
+        }
+        std::uint32_t first = 0;
+        for (const std::uint32_t end : aWalk->RootEnds) {
+            fRootRanges.push_back({first, end});
+            first = end;
+        }
+    }
     for (const TKyFile* root : fRoots) {
+        if (walkKnown)
+            break;
         const auto first = static_cast<std::uint32_t>(walk.size());
         pushChildren(root, kNone);
         while (!pending.empty()) {

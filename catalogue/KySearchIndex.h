@@ -28,7 +28,15 @@ public:
                       std::uint64_t aKeysVersion) const;
     // Build in two steps, so that all but the name order can be made while the name order is being sorted: an
     // index of the main list and the roots, then the name order's places.
-    void BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFileList& aRoots);
+    // A walk the caller found already, as Build would take it: each root's entries in turn, every folder's
+    // entries right after it in the order of its child list.
+    struct TWalk {
+        std::vector<std::uint32_t> Order; // indices into the main list, in the order of the walk
+        std::vector<std::uint32_t> Parents; // by index: the parent's index, or the main list's size and up for a root
+        std::vector<std::uint32_t> RootEnds; // per root of the roots list: one past its last place
+    };
+    // aWalk, when given, must be the walk of these lists; it spares following the child lists entry by entry.
+    void BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFileList& aRoots, const TWalk* aWalk = nullptr);
     void PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurrent);
     bool IsCurrentWithoutNameOrder(const TKyFileList& aMainList,
                                    const TKyFileList& aRoots,

@@ -101,7 +101,9 @@ private:
                            bool aRoots,
                            std::vector<std::int32_t>& aParentSerials,
                            std::u16string& aError);
-    bool LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError);
+    bool LinkAndCount(const std::vector<std::int32_t>& aParentSerials,
+                      std::u16string& aError,
+                      TKySearchIndex::TWalk* aWalk = nullptr);
     static void AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo);
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
     void ResetTexts(TKyFile* aFile); // keys and extension from the name, pictures to be looked up again
@@ -132,11 +134,13 @@ private:
 bool IsUsableFileName(std::u16string_view aName);
 // Links the entries of a catalogue-file block that starts at serial aStart, and the roots, by the parent serials
 // read with the entries, and counts every subtree. When a serial names no entry or the entry itself, or entries
-// hang in a loop, nothing is linked and aError says why.
+// hang in a loop, nothing is linked and aError says why. aWalk, when given, receives the walk of the tree the
+// search index takes, aEntries being its main list and aRoots its roots.
 [[nodiscard]] bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
                                        std::int64_t aStart,
                                        const std::vector<TKyFile*>& aRoots,
                                        const std::vector<std::int32_t>& aParentSerials,
-                                       std::u16string& aError);
+                                       std::u16string& aError,
+                                       TKySearchIndex::TWalk* aWalk = nullptr);
 
 } // namespace vexa

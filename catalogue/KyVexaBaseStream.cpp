@@ -377,9 +377,10 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
     std::u16string linkError;
     if (fItems.size() >= kParallelEntries && std::thread::hardware_concurrency() >= 2) {
         TSideTask linkAndIndex([&] {
-            linked = LinkAndCount(parents, linkError);
+            TKySearchIndex::TWalk walk;
+            linked = LinkAndCount(parents, linkError, &walk);
             if (linked) {
-                fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles);
+                fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles, &walk);
                 fSearchIndex.SetKeysVersion(fKeysVersion);
             }
         });
@@ -519,16 +520,19 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
     return aStream.Skip(entries == 0 ? 0 : starts.back() + 4 + LoadU32(block + starts.back()) + kRecordTail);
 }
 
-bool TVexaBase::LinkAndCount(const std::vector<std::int32_t>& aParentSerials, std::u16string& aError)
+bool TVexaBase::LinkAndCount(const std::vector<std::int32_t>& aParentSerials,
+                             std::u16string& aError,
+                             TKySearchIndex::TWalk* aWalk)
 {
-    return LinkByParentSerials(fItems, StartIndex(), fRootFiles.Items(), aParentSerials, aError);
+    return LinkByParentSerials(fItems, StartIndex(), fRootFiles.Items(), aParentSerials, aError, aWalk);
 }
 
 bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
                          std::int64_t aStart,
                          const std::vector<TKyFile*>& aRoots,
                          const std::vector<std::int32_t>& aParentSerials,
-                         std::u16string& aError)
+                         std::u16string& aError,
+                         TKySearchIndex::TWalk* aWalk)
 {
     // The tree is checked and counted on numbers alone, before any entry is touched: nodes 0 to n - 1 are the
     // block's entries, n onwards the roots.
@@ -563,15 +567,28 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
         for (std::size_t i = 0; i < count; ++i)
             children[next[parents[i]]++] = static_cast<std::uint32_t>(i);
     }
-    // Every entry must hang below a root: walk the tree down from the roots, breadth first, so that every entry
-    // comes after its parent; whatever is not reached sits in a loop.
+    // Every entry must hang below a root: walk the tree down from the roots, depth first with each folder's
+    // entries in list order, as the search index walks the linked tree; whatever is not reached sits in a loop.
     std::vector<std::uint32_t> order;
     order.reserve(count);
-    for (std::size_t r = count; r < nodes; ++r)
-        order.insert(order.end(), children.begin() + firstChild[r], children.begin() + firstChild[r + 1]);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::uint32_t node = order[k];
-        order.insert(order.end(), children.begin() + firstChild[node], children.begin() + firstChild[node + 1]);
+    std::vector<std::uint32_t> rootEnds;
+    rootEnds.reserve(static_cast<std::size_t>(roots));
+    {
+        std::vector<std::uint32_t> pending;
+        const auto pushChildren = [&](std::size_t aNode) {
+            for (std::uint32_t k = firstChild[aNode + 1]; k-- > firstChild[aNode];)
+                pending.push_back(children[k]);
+        };
+        for (std::size_t r = count; r < nodes; ++r) {
+            pushChildren(r);
+            while (!pending.empty()) {
+                const std::uint32_t node = pending.back();
+                pending.pop_back();
+                order.push_back(node);
+                pushChildren(node);
+            }
+            rootEnds.push_back(static_cast<std::uint32_t>(order.size()));
+        }
     }
     if (order.size() != count)
         return Fail(aError, texts::kParentLoop);
@@ -596,6 +613,11 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
         TKyFileList* siblings = parent->ChildFiles();
         if (siblings->Count() == 1) // the list was just made: room for all the children at once
             siblings->Reserve(firstChild[parentNode + 1] - firstChild[parentNode]);
+    }
+    if (aWalk) {
+        aWalk->Order = std::move(order);
+        aWalk->Parents = std::move(parents);
+        aWalk->RootEnds = std::move(rootEnds);
     }
     return true;
 }
