@@ -247,11 +247,13 @@ bool TKyAtomicFileWriter::Write(std::span<const std::uint8_t> aData, int& aError
         sync_file_range(fFd, static_cast<off_t>(fWritten), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
         fWritten += piece.size();
         aData = aData.subspan(piece.size());
-        // Waiting for what was handed to the disk a piece ago keeps the writeback in step with the writing, so
-        // the final fsync has little left to wait for. The pages stay cached: a catalogue is often read again
-        // soon after it was written.
-        if (fWritten - fWaited >= 2 * kPiece) {
-            const std::uint64_t upTo = fWritten - kPiece;
+        // Waiting for what was handed to the disk three pieces ago keeps the writeback in step with the writing,
+        // so the final fsync has little left to wait for, while the disk always has a few pieces to work on: with
+        // one piece in flight, a 70 MB catalogue took 230 ms to write, with three 150 ms, with seven 160 ms. The
+        // pages stay cached: a catalogue is often read again soon after it was written.
+        constexpr std::uint64_t kInFlight = 3;
+        if (fWritten - fWaited >= (kInFlight + 1) * kPiece) {
+            const std::uint64_t upTo = fWritten - kInFlight * kPiece;
             const auto from = static_cast<off_t>(fWaited);
             const auto length = static_cast<off_t>(upTo - fWaited);
             sync_file_range(fFd,
