@@ -76,6 +76,7 @@ public:
                 return held - 1;
         }
     }
+    std::size_t Size() const noexcept { return fExts.size(); }
     bool IsFolder(std::uint32_t aNumber) const { return fFolderBits[aNumber] != 0; }
     const std::u16string& Ext(std::uint32_t aNumber) const { return fExts[aNumber]; }
     std::vector<std::u16string> TakeExts() { return std::move(fExts); }
@@ -268,25 +269,40 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     fKinds.resize(count);
     TKindTable kindTables[2];
     TRange second{0, 0};
+    // The entries are read in the order they lie in memory, and their keys written to their places: after a
+    // load (the walk was given) that is the main list's order, after a scan the walk's own.
+    const bool inListOrder = walkKnown;
+    const auto placeAt = [&](std::uint32_t aPosition) {
+        return inListOrder ? fMainPlaces[aPosition] : aPosition;
+    };
     const auto copyKeys = [&](TRange aRange) {
         const bool first = aRange.First == 0;
         // Unit counts from every fourth key are enough to tell rare units from common ones.
         std::vector<std::uint32_t>& counts = first ? fUnitCounts : secondCounts;
         TKindTable& kinds = kindTables[first ? 0 : 1];
-        for (std::uint32_t place = aRange.First; place < aRange.Last; ++place) {
-            // Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once it
-            // has arrived.
-            if (place + 16 < aRange.Last)
-                __builtin_prefetch(walk[place + 16]);
-            if (place + 8 < aRange.Last) {
-                const std::u16string_view key = walk[place + 8]->Name();
-                __builtin_prefetch(key.data());
-                __builtin_prefetch(key.data() + key.size()); // the extension is near the key's end
+        for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
+            if (inListOrder) {
+                // The places are all over the block: where the key goes is asked for ahead.
+                if (position + 16 < aRange.Last)
+                    __builtin_prefetch(&fStarts[fMainPlaces[position + 16]]);
+                if (position + 8 < aRange.Last)
+                    __builtin_prefetch(&fKeys[fStarts[fMainPlaces[position + 8]]], 1);
+            } else {
+                // Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once
+                // it has arrived.
+                if (position + 16 < aRange.Last)
+                    __builtin_prefetch(walk[position + 16]);
+                if (position + 8 < aRange.Last) {
+                    const std::u16string_view key = walk[position + 8]->Name();
+                    __builtin_prefetch(key.data());
+                    __builtin_prefetch(key.data() + key.size()); // the extension is near the key's end
+                }
             }
-            const TKyFile* file = walk[place];
+            const std::uint32_t place = placeAt(position);
+            const TKyFile* file = inListOrder ? items[position] : walk[place];
             const std::u16string_view key = file->Name();
             std::copy(key.begin(), key.end(), fKeys.begin() + fStarts[place]);
-            if (place % 4 == 0) {
+            if (position % 4 == 0) {
                 for (const char16_t unit : key)
                     ++counts[unit];
             }
@@ -301,8 +317,13 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
 
     // Kinds: every distinct pair of folder bit and extension gets a number; the second half's numbers are
     // its own until they are joined to the first half's here.
-    for (std::uint32_t place = second.First; place < second.Last; ++place)
-        fKinds[place] = kindTables[0].Number(kindTables[1].IsFolder(fKinds[place]), kindTables[1].Ext(fKinds[place]));
+    std::vector<std::uint32_t> joined(kindTables[1].Size());
+    for (std::uint32_t number = 0; number < joined.size(); ++number)
+        joined[number] = kindTables[0].Number(kindTables[1].IsFolder(number), kindTables[1].Ext(number));
+    for (std::uint32_t position = second.First; position < second.Last; ++position) {
+        std::uint32_t& kind = fKinds[placeAt(position)];
+        kind = joined[kind];
+    }
     fKindExts = kindTables[0].TakeExts();
     fKindIsFolder = kindTables[0].TakeFolderBits();
 
