@@ -77,6 +77,15 @@ void TKyFile::SetParent(TKyFile* aValue)
     aValue->fChildFiles->AddFile(this);
 }
 
+void TKyFile::AppendChildren(std::span<TKyFile* const> aChildren)
+{
+    if (aChildren.empty())
+        return;
+    if (!fChildFiles)
+        fChildFiles = std::make_unique<TKyFileList>();
+    fChildFiles->AddFiles(aChildren);
+}
+
 std::u16string_view TKyFile::Ext() const noexcept
 {
     if (fExtIsNameTail)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ public:
     TKyFile* Parent() const noexcept { return fParent; }
     void SetParent(TKyFile* aValue); // also appends to aValue's child list; never removes from a former parent
     TKyFileList* ChildFiles() const noexcept { return fChildFiles.get(); }
+    // A whole tree at once, as a catalogue file is read: each entry's parent set alone, in the entries' order in
+    // memory, then each folder's children appended to its child list as one run.
+    void SetParentAlone(TKyFile* aValue) noexcept { fParent = aValue; }
+    void AppendChildren(std::span<TKyFile* const> aChildren);
 
     std::int32_t SubFileCount() const noexcept { return fSubFileCount; }
     void SetSubFileCount(std::int32_t aValue) noexcept { fSubFileCount = aValue; }

@@ -602,17 +602,26 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     };
     for (std::size_t r = count; r < nodes; ++r)
         fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
+    // The entries in list order, which after a load is their order in memory; the few folders stay cached.
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) // parents lie anywhere in memory
-            Prefetch(fileOf(parents[i + kAhead]));
         TKyFile* file = aEntries[i];
         file->SetSubFileCount(counts[i]);
-        const std::uint32_t parentNode = parents[i];
-        TKyFile* parent = fileOf(parentNode);
-        file->SetParent(parent);
-        TKyFileList* siblings = parent->ChildFiles();
-        if (siblings->Count() == 1) // the list was just made: room for all the children at once
-            siblings->Reserve(firstChild[parentNode + 1] - firstChild[parentNode]);
+        file->SetParentAlone(fileOf(parents[i]));
+    }
+    // Each folder's child list in one run, in list order.
+    std::vector<TKyFile*> level;
+    for (std::size_t node = 0; node < nodes; ++node) {
+        const std::uint32_t first = firstChild[node];
+        const std::uint32_t last = firstChild[node + 1];
+        if (first == last)
+            continue;
+        level.clear();
+        for (std::uint32_t k = first; k < last; ++k) {
+            if (k + kAhead < count)
+                __builtin_prefetch(&aEntries[children[k + kAhead]]);
+            level.push_back(aEntries[children[k]]);
+        }
+        fileOf(static_cast<std::uint32_t>(node))->AppendChildren(level);
     }
     if (aWalk) {
         aWalk->Order = std::move(order);
