@@ -245,13 +245,21 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
         }
     }
 
-    fSubtreeEnds.assign(count, 1);
-    for (std::uint32_t place = count; place-- > 0;) {
-        if (parents[place] != kNone)
-            fSubtreeEnds[parents[place]] += fSubtreeEnds[place];
+    // The runs below entries, children counted before their parents; kept only for the few entries (folders)
+    // with something below them.
+    {
+        std::vector<std::uint32_t> sizes(count, 1);
+        for (std::uint32_t place = count; place-- > 0;) {
+            if (parents[place] != kNone)
+                sizes[parents[place]] += sizes[place];
+        }
+        fRunsBelow.clear();
+        for (std::uint32_t place = 0; place < count; ++place) {
+            if (sizes[place] > 1)
+                fRunsBelow.push_back({place, place + sizes[place]});
+        }
+        fRunsBelow.shrink_to_fit();
     }
-    for (std::uint32_t place = 0; place < count; ++place)
-        fSubtreeEnds[place] += place;
 
     // Keys, one after another in the order of the walk.
     std::size_t units = 0;
@@ -423,7 +431,15 @@ void TKySearchIndex::MarkBelow(const TKyFile* aFolder)
         if (root != fRoots.end()) {
             below = fRootRanges[static_cast<std::size_t>(root - fRoots.begin())];
         } else if (const std::uint32_t place = PlaceOf(aFolder); place != kNone) {
-            below = {place + 1, fSubtreeEnds[place]};
+            below = {place + 1, place + 1};
+            const auto run = std::lower_bound(fRunsBelow.begin(),
+                                              fRunsBelow.end(),
+                                              place,
+                                              [](const TRange& aRun, std::uint32_t aPlace) {
+                                                  return aRun.First < aPlace;
+                                              });
+            if (run != fRunsBelow.end() && run->First == place)
+                below.Last = run->Last;
         }
         // An entry that is neither a root nor in the main list has nothing of the catalogue below it.
         std::fill(fMarks.begin() + below.First, fMarks.begin() + below.Last, 1);

@@ -100,7 +100,9 @@ private:
     // Indexed by place in the walk.
     std::vector<char16_t> fKeys; // each key followed by a NUL unit, then padding for wide loads
     std::vector<std::uint32_t> fStarts; // where each key begins; one more at the end
-    std::vector<std::uint32_t> fSubtreeEnds; // one past the last place below the entry
+    // For each entry with something below it, in the order of places: its place, and one past the last place
+    // below it.
+    std::vector<TRange> fRunsBelow;
     std::vector<std::uint32_t> fKinds; // numbers of (folder, extension) pairs
     std::vector<std::u16string> fKindExts; // the extension of each number
     std::vector<std::uint8_t> fKindIsFolder;
