@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "cli/CliCommon.h"
+#include "support/KyHeap.h"
 
 int main(int argc, char** argv)
 {
     using namespace vexa::cli;
+    vexa::PreferHeapForLargeBlocks();
     std::setlocale(LC_ALL, "");
     if (argc < 2)
         return UsageError(u"コマンドを指定してください。");

@@ -9,6 +9,17 @@
 namespace vexa
 {
 
+void PreferHeapForLargeBlocks() noexcept
+{
+#if defined(__GLIBC__)
+    // 32 MiB is the most glibc takes on 64-bit systems; larger blocks are always mapped on their own. Setting
+    // it stops glibc's own adjustments, which would also have kept up to twice that free at the top of the heap
+    // rather than give it back after every large temporary.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 void ReturnFreeHeapPages() noexcept
 {
 #if defined(__GLIBC__)
