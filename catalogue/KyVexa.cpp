@@ -118,9 +118,8 @@ void TVexaStreamLoader::Execute()
         fResult.Error = CatalogueFileError(fPath, ErrnoText(error));
     } else {
         fBase = fVexa.NewBase();
-        TKyReadStream stream(data.Bytes());
         std::u16string reason;
-        fResult.Status = fBase->LoadFromStream(stream, reason);
+        fResult.Status = fBase->LoadFromFileBytes(std::move(data), reason);
         if (fResult.Status == TKyLoadStatus::Damaged) {
             fBase.reset();
             fResult.Error = CatalogueFileError(fPath, reason);
@@ -223,8 +222,15 @@ bool TVexa::ChangeName(TKyFile* aFile, std::u16string& aNewName)
 
 TKyLoadStatus TVexa::LoadFromStream(TKyReadStream& aStream, std::u16string& aError)
 {
+    return LoadAndInstall([&](TVexaBase& aBase) {
+        return aBase.LoadFromStream(aStream, aError);
+    });
+}
+
+TKyLoadStatus TVexa::LoadAndInstall(const std::function<TKyLoadStatus(TVexaBase&)>& aLoad)
+{
     std::unique_ptr<TVexaBase> base = NewBase();
-    const TKyLoadStatus status = base->LoadFromStream(aStream, aError);
+    const TKyLoadStatus status = aLoad(*base);
     if (status == TKyLoadStatus::Damaged)
         return status;
     Install(std::move(base));
@@ -241,9 +247,11 @@ bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
         aError = CatalogueFileError(aPath, ErrnoText(error));
         return false;
     }
-    TKyReadStream stream(data.Bytes());
     std::u16string reason;
-    if (LoadFromStream(stream, reason) == TKyLoadStatus::Damaged) {
+    const auto load = [&](TVexaBase& aBase) {
+        return aBase.LoadFromFileBytes(std::move(data), reason);
+    };
+    if (LoadAndInstall(load) == TKyLoadStatus::Damaged) {
         aError = CatalogueFileError(aPath, reason);
         return false;
     }

@@ -107,6 +107,8 @@ private:
     friend class TVexaStreamLoader;
 
     void Install(std::unique_ptr<TVexaBase> aBase);
+    // aLoad fills a new catalogue; installed unless it is damaged, with the old-version message when it is old.
+    TKyLoadStatus LoadAndInstall(const std::function<TKyLoadStatus(TVexaBase&)>& aLoad);
     void ThreadOnTerminate(); // main thread
     void LoaderOnTerminate(); // main thread
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "catalogue/KyListingPool.h"
 #include "catalogue/KySearchIndex.h"
 #include "catalogue/KyTextPool.h"
+#include "support/KyFileIO.h"
 #include "support/KyKeyValueList.h"
 #include "support/KyStream.h"
 
@@ -85,8 +87,13 @@ public:
     TKyFile* GetFileFromPath(std::u16string_view aPath) const override;
 
     void SaveToStream(TKyWriteStream& aStream);
-    // Reads a whole catalogue file into this fresh catalogue. On Damaged, aError says what is wrong.
-    TKyLoadStatus LoadFromStream(TKyReadStream& aStream, std::u16string& aError);
+    // Reads a whole catalogue file into this fresh catalogue. On Damaged, aError says what is wrong. aStreamRead,
+    // when given, runs as soon as the stream's bytes are no longer needed, before the links, the name order and
+    // the search index are made: the caller can free them then.
+    TKyLoadStatus
+    LoadFromStream(TKyReadStream& aStream, std::u16string& aError, const std::function<void()>& aStreamRead = {});
+    // The same from a whole file's bytes, which are freed once read: they are as large as the catalogue's entries.
+    TKyLoadStatus LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError);
 
     // A new entry owned by the catalogue.
     TKyFile* NewFile();

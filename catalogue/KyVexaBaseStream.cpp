@@ -333,7 +333,16 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
         aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
 }
 
-TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError)
+TKyLoadStatus TVexaBase::LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError)
+{
+    TKyReadStream stream(aData.Bytes());
+    return LoadFromStream(stream, aError, [&aData] {
+        aData = TKyFileBytes();
+    });
+}
+
+TKyLoadStatus
+TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError, const std::function<void()>& aStreamRead)
 {
     std::uint8_t version = 0;
     if (!aStream.Skip(sizeof kMagic) || !aStream.ReadU8(version) || !aStream.ReadDouble(fLastUpdate)
@@ -362,6 +371,8 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& 
         discard();
         return TKyLoadStatus::Damaged;
     }
+    if (aStreamRead)
+        aStreamRead();
     // The roots show the display names of their search folders; with equal paths the later folder wins.
     for (int i = 0; i < fRootDirs.Count(); ++i) {
         for (TKyFile* root : fRootFiles.Items()) {
