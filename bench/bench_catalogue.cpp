@@ -305,8 +305,10 @@ std::unique_ptr<TVexaBase> BareEntries(const TBenchCatalogue& aCatalogue)
     return base;
 }
 
-// The search keys and extensions of every entry from its name, on one thread (loading makes them on two).
-void BM_MakeKeys(benchmark::State& aState)
+// Times aStep on a fresh copy of the bare entries each round, after aPrepare, which is not timed. Either returns
+// false after SkipWithError.
+template<typename Prepare, typename Step>
+void TimeOnBareEntries(benchmark::State& aState, Prepare aPrepare, Step aStep)
 {
     const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
     if (!catalogue)
@@ -314,10 +316,11 @@ void BM_MakeKeys(benchmark::State& aState)
     for (auto _ : aState) {
         aState.PauseTiming();
         std::unique_ptr<TVexaBase> base = BareEntries(*catalogue);
+        if (!aPrepare(*catalogue, *base))
+            return;
         aState.ResumeTiming();
-        const std::vector<TKyFile*>& items = base->Items();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            base->SetTextsFromName(items[i], catalogue->Names[i]);
+        if (!aStep(*catalogue, *base))
+            return;
         aState.PauseTiming();
         base.reset();
         aState.ResumeTiming();
@@ -325,30 +328,75 @@ void BM_MakeKeys(benchmark::State& aState)
     SetEntryCounters(aState, catalogue->Base->Count());
 }
 
-// Loading's links: parents checked for range and loops, child lists, subtree counts.
+void MakeKeys(const TBenchCatalogue& aCatalogue, TVexaBase& aBase)
+{
+    const std::vector<TKyFile*>& items = aBase.Items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        aBase.SetTextsFromName(items[i], aCatalogue.Names[i]);
+}
+
+bool Link(benchmark::State& aState,
+          const TBenchCatalogue& aCatalogue,
+          TVexaBase& aBase,
+          TKySearchIndex::TWalk* aWalk = nullptr)
+{
+    std::u16string reason;
+    if (LinkByParentSerials(aBase.Items(),
+                            aBase.StartIndex(),
+                            aBase.RootFiles().Items(),
+                            aCatalogue.ParentSerials,
+                            reason,
+                            aWalk))
+        return true;
+    aState.SkipWithError(TextToUtf8(reason).c_str());
+    return false;
+}
+
+// The search keys and extensions of every entry from its name, on one thread (loading makes them on two).
+void BM_MakeKeys(benchmark::State& aState)
+{
+    TimeOnBareEntries(
+        aState,
+        [](const TBenchCatalogue&, TVexaBase&) {
+            return true;
+        },
+        [](const TBenchCatalogue& aCatalogue, TVexaBase& aBase) {
+            MakeKeys(aCatalogue, aBase);
+            return true;
+        });
+}
+
+// Loading's links: parents checked for range and loops, child lists, subtree counts, the walk for the index.
 void BM_LinkByParentSerials(benchmark::State& aState)
 {
-    const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
-    if (!catalogue)
-        return;
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        std::unique_ptr<TVexaBase> base = BareEntries(*catalogue);
-        std::u16string reason;
-        aState.ResumeTiming();
-        if (!LinkByParentSerials(base->Items(),
-                                 base->StartIndex(),
-                                 base->RootFiles().Items(),
-                                 catalogue->ParentSerials,
-                                 reason)) {
-            aState.SkipWithError(TextToUtf8(reason).c_str());
-            return;
-        }
-        aState.PauseTiming();
-        base.reset();
-        aState.ResumeTiming();
-    }
-    SetEntryCounters(aState, catalogue->Base->Count());
+    TKySearchIndex::TWalk walk;
+    TimeOnBareEntries(
+        aState,
+        [](const TBenchCatalogue&, TVexaBase&) {
+            return true;
+        },
+        [&](const TBenchCatalogue& aCatalogue, TVexaBase& aBase) {
+            return Link(aState, aCatalogue, aBase, &walk);
+        });
+}
+
+// Loading's search index, but for its name order, from the walk the links found; the entries lie in memory in
+// file order, as after a load.
+void BM_IndexAfterLinks(benchmark::State& aState)
+{
+    TKySearchIndex::TWalk walk;
+    TimeOnBareEntries(
+        aState,
+        [&](const TBenchCatalogue& aCatalogue, TVexaBase& aBase) {
+            MakeKeys(aCatalogue, aBase);
+            return Link(aState, aCatalogue, aBase, &walk);
+        },
+        [&](const TBenchCatalogue&, TVexaBase& aBase) {
+            TKySearchIndex index;
+            index.BuildWithoutNameOrder(aBase, aBase.RootFiles(), &walk);
+            benchmark::DoNotOptimize(&index);
+            return true;
+        });
 }
 
 // Reading through the holder: the file read whole, parsed, and installed in place of the current catalogue.
@@ -387,6 +435,7 @@ BENCHMARK(BM_LoadFromFile)->Apply(Sizes);
 BENCHMARK(BM_ReadWholeFile)->Apply(Sizes);
 BENCHMARK(BM_MakeKeys)->Apply(Sizes);
 BENCHMARK(BM_LinkByParentSerials)->Apply(Sizes);
+BENCHMARK(BM_IndexAfterLinks)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Sort, name, TKySortType::stName, true)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Sort, date, TKySortType::stDate, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Sort, size, TKySortType::stSize, false)->Apply(Sizes);
