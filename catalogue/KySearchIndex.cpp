@@ -158,23 +158,6 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     fTreeShaped = true;
     fRoots.assign(aRoots.Items().begin(), aRoots.Items().end());
     fRootRanges.clear();
-    struct TPending {
-        const TKyFile* File;
-        const TKyFile* Parent;
-        std::uint32_t ParentPlace;
-    };
-    std::vector<TPending> pending;
-    constexpr std::size_t kAheadInWalk = 6;
-    const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
-        if (const TKyFileList* children = aFolder->ChildFiles()) {
-            // The walk jumps between entries all over memory (a loaded catalogue lies in date order): ask
-            // for the children early so that their fetches overlap.
-            for (auto it = children->Items().rbegin(); it != children->Items().rend(); ++it) {
-                __builtin_prefetch(*it);
-                pending.push_back({*it, aFolder, aPlace});
-            }
-        }
-    };
     const bool walkKnown = aWalk && aWalk->Order.size() == count && aWalk->Parents.size() == count
         && aWalk->RootEnds.size() == fRoots.size() && (fRoots.empty() || aWalk->RootEnds.back() == count);
     if (walkKnown) {
@@ -198,41 +181,60 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
             fRootRanges.push_back({first, end});
             first = end;
         }
-    }
-    for (const TKyFile* root : fRoots) {
-        if (walkKnown)
-            break;
-        const auto first = static_cast<std::uint32_t>(walk.size());
-        pushChildren(root, kNone);
-        while (!pending.empty()) {
-            const TPending next = pending.back();
-            pending.pop_back();
-            const std::int64_t index = static_cast<std::int64_t>(next.File->ListIndex()) - start;
-            if (pending.size() > kAheadInWalk) {
-                // Unless a folder comes first, this entry is taken a few steps on; it was asked for when it was
-                // pushed, so it is in the cache by now: ask for its slots in the lists.
-                const TKyFile* coming = pending[pending.size() - 1 - kAheadInWalk].File;
-                const std::int64_t comingIndex = static_cast<std::int64_t>(coming->ListIndex()) - start;
-                if (comingIndex >= 0 && comingIndex < count) {
-                    __builtin_prefetch(&items[static_cast<std::size_t>(comingIndex)]);
-                    __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(comingIndex)]);
+    } else {
+        // Along the child lists, checking that they make a tree.
+        struct TPending {
+            const TKyFile* File;
+            const TKyFile* Parent;
+            std::uint32_t ParentPlace;
+        };
+        std::vector<TPending> pending;
+        constexpr std::size_t kAheadInWalk = 6;
+        const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
+            if (const TKyFileList* children = aFolder->ChildFiles()) {
+                // The walk jumps between entries all over memory (a loaded catalogue lies in date order): ask
+                // for the children early so that their fetches overlap.
+                for (auto it = children->Items().rbegin(); it != children->Items().rend(); ++it) {
+                    __builtin_prefetch(*it);
+                    pending.push_back({*it, aFolder, aPlace});
                 }
             }
-            const bool inMainList = index >= 0 && index < count && items[static_cast<std::size_t>(index)] == next.File;
-            if (!inMainList || next.File->Parent() != next.Parent
-                || fMainPlaces[static_cast<std::size_t>(index)] != kNone) {
-                // Not a plain tree: the runs below folders cannot be trusted; the entry is placed after the walk.
-                fTreeShaped = false;
-                continue;
+        };
+        for (const TKyFile* root : fRoots) {
+            const auto first = static_cast<std::uint32_t>(walk.size());
+            pushChildren(root, kNone);
+            while (!pending.empty()) {
+                const TPending next = pending.back();
+                pending.pop_back();
+                const std::int64_t index = static_cast<std::int64_t>(next.File->ListIndex()) - start;
+                if (pending.size() > kAheadInWalk) {
+                    // Unless a folder comes first, this entry is taken a few steps on; it was asked for when it was
+                    // pushed, so it is in the cache by now: ask for its slots in the lists.
+                    const TKyFile* coming = pending[pending.size() - 1 - kAheadInWalk].File;
+                    const std::int64_t comingIndex = static_cast<std::int64_t>(coming->ListIndex()) - start;
+                    if (comingIndex >= 0 && comingIndex < count) {
+                        __builtin_prefetch(&items[static_cast<std::size_t>(comingIndex)]);
+                        __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(comingIndex)]);
+                    }
+                }
+                const bool inMainList =
+                    index >= 0 && index < count && items[static_cast<std::size_t>(index)] == next.File;
+                if (!inMainList || next.File->Parent() != next.Parent
+                    || fMainPlaces[static_cast<std::size_t>(index)] != kNone) {
+                    // Not a plain tree: the runs below folders cannot be trusted; the entry is placed after the walk.
+                    fTreeShaped = false;
+                    continue;
+                }
+                const auto place = static_cast<std::uint32_t>(walk.size());
+                fMainPlaces[static_cast<std::size_t>(index)] = place;
+                walk.push_back(next.File);
+                parents.push_back(next.ParentPlace);
+                fStarts.push_back(
+                    static_cast<std::uint32_t>(std::min<std::size_t>(next.File->Name().size(), kNone - 1)));
+                pushChildren(next.File, place);
             }
-            const auto place = static_cast<std::uint32_t>(walk.size());
-            fMainPlaces[static_cast<std::size_t>(index)] = place;
-            walk.push_back(next.File);
-            parents.push_back(next.ParentPlace);
-            fStarts.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(next.File->Name().size(), kNone - 1)));
-            pushChildren(next.File, place);
+            fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
         }
-        fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
     }
     for (std::uint32_t position = 0; position < count; ++position) {
         if (fMainPlaces[position] == kNone) {
