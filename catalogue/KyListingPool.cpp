@@ -59,9 +59,24 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries)
         lock.lock();
         aJob->State = TJob::TState::Done;
     }
-    fChanged.wait(lock, [&] {
-        return aJob->State == TJob::TState::Done;
-    });
+    // A helper is listing it: rather than wait idle, list the folder queued last, which is needed soon after.
+    // On two cores the scan is bound by the listings, so neither thread should sit idle while some are queued.
+    while (aJob->State != TJob::TState::Done) {
+        if (fQueued.empty()) {
+            fChanged.wait(lock, [&] {
+                return aJob->State == TJob::TState::Done || !fQueued.empty();
+            });
+            continue;
+        }
+        TJob* other = fQueued.back();
+        fQueued.pop_back();
+        other->State = TJob::TState::Running;
+        lock.unlock();
+        Run(*other);
+        lock.lock();
+        other->State = TJob::TState::Done;
+        fChanged.notify_all();
+    }
     aEntries = std::move(aJob->Entries);
     aJob->Entries = {};
     aJob->Path = {};

@@ -36,8 +36,9 @@ public:
 
     // Queues a listing; the one given last is listed first, so a caller queues siblings last to first.
     TJob* Request(std::string aPath, std::size_t aLimit);
-    // The finished job, listed by the caller itself when no helper has started it yet. False when the folder
-    // could not be listed. The job is released on return: aEntries receives its entries.
+    // The finished job, listed by the caller itself when no helper has started it yet; while a helper lists it,
+    // the caller lists other queued folders. False when the folder could not be listed. The job is released on
+    // return: aEntries receives its entries.
     bool Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries);
 
     // Helper threads worth starting on this machine.
