@@ -1,12 +1,16 @@
 #include "catalogue/KySearchIndex.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "catalogue/KyKeyBytes.h"
 
 namespace vexa
 {
@@ -16,41 +20,73 @@ namespace
 
 // Below this many entries a second thread costs more than it saves.
 constexpr std::size_t kSplitAt = 1 << 16;
-// Units of NUL after the last key, so that wide loads near the end stay inside the buffer.
-constexpr std::size_t kPadding = 32;
+// Bytes of NUL after the last key, so that wide loads near the end stay inside the buffer.
+constexpr std::size_t kPadding = 80;
 
-// The first aUnit in [aFirst, aLast), or aLast.
-const char16_t* FindUnit(const char16_t* aFirst, const char16_t* aLast, char16_t aUnit) noexcept
+#if defined(__SSE2__)
+// One bit per byte of the 64 at aAt that begins a match: the byte aFirst, followed by aSecond when aPair.
+template<bool aPair>
+std::uint64_t HitsAt(const char* aAt, __m128i aFirst, __m128i aSecond) noexcept
+{
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const char* at = aAt + 16 * part;
+        __m128i hits = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), aFirst);
+        if constexpr (aPair)
+            hits =
+                _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), aSecond));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << (16 * part);
+    }
+    return mask;
+}
+#endif
+
+// The first place in [aFirst, aLast) where aFirstByte occurs, followed by aSecondByte when aPair; else aLast.
+// The buffer goes on for kPadding bytes past aLast.
+template<bool aPair>
+const char* FindBytes(const char* aFirst, const char* aLast, char aFirstByte, char aSecondByte) noexcept
 {
 #if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(aUnit));
-    while (aLast - aFirst >= 32) {
-        const auto* block = reinterpret_cast<const __m128i*>(aFirst);
-        const __m128i hit0 = _mm_cmpeq_epi16(_mm_loadu_si128(block), wanted);
-        const __m128i hit1 = _mm_cmpeq_epi16(_mm_loadu_si128(block + 1), wanted);
-        const __m128i hit2 = _mm_cmpeq_epi16(_mm_loadu_si128(block + 2), wanted);
-        const __m128i hit3 = _mm_cmpeq_epi16(_mm_loadu_si128(block + 3), wanted);
-        const __m128i any = _mm_or_si128(_mm_or_si128(hit0, hit1), _mm_or_si128(hit2, hit3));
-        if (_mm_movemask_epi8(any) != 0) {
-            const std::uint64_t low = static_cast<std::uint32_t>(_mm_movemask_epi8(hit0))
-                | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit1))) << 16);
-            const std::uint64_t high = static_cast<std::uint32_t>(_mm_movemask_epi8(hit2))
-                | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit3))) << 16);
-            const std::uint64_t mask = low | (high << 32);
-            return aFirst + __builtin_ctzll(mask) / 2;
-        }
-        aFirst += 32;
+    const __m128i first = _mm_set1_epi8(aFirstByte);
+    const __m128i second = _mm_set1_epi8(aSecondByte);
+    while (aLast - aFirst >= 64) {
+        if (const std::uint64_t mask = HitsAt<aPair>(aFirst, first, second); mask != 0)
+            return aFirst + __builtin_ctzll(mask);
+        aFirst += 64;
     }
 #endif
-    while (aFirst != aLast && *aFirst != aUnit)
-        ++aFirst;
-    return aFirst;
+    for (; aFirst != aLast; ++aFirst) {
+        if (aFirst[0] == aFirstByte && (!aPair || aFirst[1] == aSecondByte))
+            return aFirst;
+    }
+    return aLast;
 }
 
-bool HoldsAll(std::u16string_view aKey, const std::vector<std::u16string_view>& aWords) noexcept
+// Bytes written one piece after another, each piece into room asked for beforehand.
+struct TByteBuffer {
+    std::unique_ptr<char[]> Data;
+    std::size_t Size = 0;
+    std::size_t Capacity = 0;
+
+    char* Room(std::size_t aBytes)
+    {
+        if (Size + aBytes > Capacity) {
+            const std::size_t capacity = std::max({Capacity * 2, Size + aBytes, std::size_t(1) << 16});
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (Size != 0)
+                std::memcpy(grown.get(), Data.get(), Size);
+            Data = std::move(grown);
+            Capacity = capacity;
+        }
+        return Data.get() + Size;
+    }
+};
+
+template<typename Text>
+bool HoldsAll(Text aKey, const std::vector<Text>& aWords) noexcept
 {
-    return std::all_of(aWords.begin(), aWords.end(), [&](std::u16string_view aWord) {
-        return aKey.find(aWord) != std::u16string_view::npos;
+    return std::all_of(aWords.begin(), aWords.end(), [&](Text aWord) {
+        return aKey.find(aWord) != Text::npos;
     });
 }
 
@@ -149,32 +185,28 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     // Places: a walk of the tree from the roots, each folder's entries before its next sibling.
     fMainPlaces.assign(count, kNone);
     const std::int64_t start = aMainList.StartIndex();
-    std::vector<const TKyFile*> walk; // place -> entry
+    std::vector<const TKyFile*> walk; // place -> entry, when the walk is not given
     std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root
-    walk.reserve(count);
     parents.reserve(count);
-    fStarts.clear();
-    fStarts.reserve(std::size_t(count) + 1); // key lengths at first, made into starts below
     fTreeShaped = true;
     fRoots.assign(aRoots.Items().begin(), aRoots.Items().end());
     fRootRanges.clear();
     const bool walkKnown = aWalk && aWalk->Order.size() == count && aWalk->Parents.size() == count
         && aWalk->RootEnds.size() == fRoots.size() && (fRoots.empty() || aWalk->RootEnds.back() == count);
     if (walkKnown) {
-        // The order is known: the entries, all over memory, are asked for well ahead.
+        // The order is known, and the entries themselves are not needed here: the slots the walk jumps to are
+        // asked for well ahead.
         constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t place = 0; place < count; ++place) {
-            if (place + 2 * kAhead < count)
-                __builtin_prefetch(&items[aWalk->Order[place + 2 * kAhead]]);
-            if (place + kAhead < count)
-                __builtin_prefetch(items[aWalk->Order[place + kAhead]]);
+            if (place + kAhead < count) {
+                const std::uint32_t coming = aWalk->Order[place + kAhead];
+                __builtin_prefetch(&aWalk->Parents[coming]);
+                __builtin_prefetch(&fMainPlaces[coming], 1);
+            }
             const std::uint32_t index = aWalk->Order[place];
             const std::uint32_t parent = aWalk->Parents[index];
             fMainPlaces[index] = place;
-            walk.push_back(items[index]);
             parents.push_back(parent < count ? fMainPlaces[parent] : kNone);
-            fStarts.push_back(
-                static_cast<std::uint32_t>(std::min<std::size_t>(items[index]->Name().size(), kNone - 1)));
         }
         std::uint32_t first = 0;
         for (const std::uint32_t end : aWalk->RootEnds) {
@@ -189,6 +221,7 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
             std::uint32_t ParentPlace;
         };
         std::vector<TPending> pending;
+        walk.reserve(count);
         constexpr std::size_t kAheadInWalk = 6;
         const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
             if (const TKyFileList* children = aFolder->ChildFiles()) {
@@ -229,8 +262,6 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
                 fMainPlaces[static_cast<std::size_t>(index)] = place;
                 walk.push_back(next.File);
                 parents.push_back(next.ParentPlace);
-                fStarts.push_back(
-                    static_cast<std::uint32_t>(std::min<std::size_t>(next.File->Name().size(), kNone - 1)));
                 pushChildren(next.File, place);
             }
             fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
@@ -239,11 +270,10 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     for (std::uint32_t position = 0; position < count; ++position) {
         if (fMainPlaces[position] == kNone) {
             fTreeShaped = false;
-            fMainPlaces[position] = static_cast<std::uint32_t>(walk.size());
-            walk.push_back(items[position]);
+            fMainPlaces[position] = static_cast<std::uint32_t>(parents.size());
+            if (!walkKnown)
+                walk.push_back(items[position]);
             parents.push_back(kNone);
-            fStarts.push_back(
-                static_cast<std::uint32_t>(std::min<std::size_t>(items[position]->Name().size(), kNone - 1)));
         }
     }
 
@@ -263,67 +293,95 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
         fRunsBelow.shrink_to_fit();
     }
 
-    // Keys, one after another in the order of the walk.
-    std::size_t units = 0;
-    for (std::uint32_t place = 0; place < count; ++place) {
-        const std::size_t length = fStarts[place];
-        fStarts[place] = static_cast<std::uint32_t>(units);
-        units += length + 1;
-        if (units >= kNone)
-            throw std::length_error("catalogue too large to search");
-    }
-    fStarts.push_back(static_cast<std::uint32_t>(units));
-    fKeys.assign(units + kPadding, u'\0');
-    fUnitCounts.assign(std::size_t(1) << 16, 0);
-    std::vector<std::uint32_t> secondCounts(std::size_t(1) << 16, 0);
-    fKinds.resize(count);
-    TKindTable kindTables[2];
-    TRange second{0, 0};
-    // The entries are read in the order they lie in memory, and their keys written to their places: after a
-    // load (the walk was given) that is the main list's order, after a scan the walk's own.
+    // Keys as bytes, one after another in the order of the walk. The entries are read in the order they lie in
+    // memory and their keys written to their places: after a load (the walk was given) that is the main list's
+    // order, after a scan the walk's own.
     const bool inListOrder = walkKnown;
     const auto placeAt = [&](std::uint32_t aPosition) {
         return inListOrder ? fMainPlaces[aPosition] : aPosition;
     };
-    const auto copyKeys = [&](TRange aRange) {
-        const bool first = aRange.First == 0;
-        // Unit counts from every fourth key are enough to tell rare units from common ones.
-        std::vector<std::uint32_t>& counts = first ? fUnitCounts : secondCounts;
-        TKindTable& kinds = kindTables[first ? 0 : 1];
+    const auto fileAt = [&](std::uint32_t aPosition) {
+        return inListOrder ? items[aPosition] : walk[aPosition];
+    };
+    // Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once it has
+    // arrived.
+    const auto fetchAhead = [&](std::uint32_t aPosition, TRange aRange) {
+        if (aPosition + 16 < aRange.Last)
+            __builtin_prefetch(fileAt(aPosition + 16));
+        if (aPosition + 8 < aRange.Last) {
+            const TKyFile* file = fileAt(aPosition + 8);
+            __builtin_prefetch(file->Name().data());
+            __builtin_prefetch(file->Name().data() + file->Name().size()); // the extension is near the key's end
+        }
+    };
+    // Each half of the entries is read once: its keys' bytes go to a buffer of its own in the order read, their
+    // lengths to their places; once the places' starts are known, the bytes are copied there.
+    fStarts.assign(std::size_t(count) + 1, 0);
+    fKinds.resize(count);
+    TKindTable kindTables[2];
+    TByteBuffer halfBytes[2];
+    // How often bytes and pairs occur, from every fourth key: enough to tell rare ones from common ones.
+    std::vector<std::uint32_t> byteCounts[2];
+    std::vector<std::uint32_t> pairCounts[2];
+    TRange second{0, 0};
+    Split(TRange{0, count}, [&](TRange aRange) {
+        const int half = aRange.First == 0 ? 0 : 1;
+        if (half == 1)
+            second = aRange;
+        TKindTable& kinds = kindTables[half];
+        TByteBuffer& bytes = halfBytes[half];
+        bytes.Room(std::size_t(aRange.Last - aRange.First) * 28); // about what a key takes, so it seldom grows
+        byteCounts[half].assign(std::size_t(1) << 8, 0);
+        pairCounts[half].assign(std::size_t(1) << 16, 0);
         for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
-            if (inListOrder) {
-                // The places are all over the block: where the key goes is asked for ahead.
-                if (position + 16 < aRange.Last)
-                    __builtin_prefetch(&fStarts[fMainPlaces[position + 16]]);
-                if (position + 8 < aRange.Last)
-                    __builtin_prefetch(&fKeys[fStarts[fMainPlaces[position + 8]]], 1);
-            } else {
-                // Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once
-                // it has arrived.
-                if (position + 16 < aRange.Last)
-                    __builtin_prefetch(walk[position + 16]);
-                if (position + 8 < aRange.Last) {
-                    const std::u16string_view key = walk[position + 8]->Name();
-                    __builtin_prefetch(key.data());
-                    __builtin_prefetch(key.data() + key.size()); // the extension is near the key's end
+            fetchAhead(position, aRange);
+            const TKyFile* file = fileAt(position);
+            const std::u16string_view key = file->Name();
+            char* const at = bytes.Room(3 * key.size());
+            const auto length = static_cast<std::size_t>(WriteKeyBytes(key, at) - at);
+            bytes.Size += length;
+            const std::uint32_t place = placeAt(position);
+            fStarts[place] = static_cast<std::uint32_t>(std::min<std::size_t>(length, kNone));
+            fKinds[place] = kinds.Number(file->IsFolder(), file->Ext());
+            if (position % 4 == 0) {
+                const auto* written = reinterpret_cast<const unsigned char*>(at);
+                for (std::size_t i = 0; i < length; ++i) {
+                    ++byteCounts[half][written[i]];
+                    if (i + 1 < length)
+                        ++pairCounts[half][(unsigned(written[i]) << 8) | written[i + 1]];
                 }
             }
-            const std::uint32_t place = placeAt(position);
-            const TKyFile* file = inListOrder ? items[position] : walk[place];
-            const std::u16string_view key = file->Name();
-            std::copy(key.begin(), key.end(), fKeys.begin() + fStarts[place]);
-            if (position % 4 == 0) {
-                for (const char16_t unit : key)
-                    ++counts[unit];
-            }
-            fKinds[place] = kinds.Number(file->IsFolder(), file->Ext());
         }
-        if (!first)
-            second = aRange;
-    };
-    Split(TRange{0, count}, copyKeys);
-    for (std::size_t unit = 0; unit < fUnitCounts.size(); ++unit)
-        fUnitCounts[unit] += secondCounts[unit];
+    });
+    std::size_t total = 0;
+    for (std::uint32_t place = 0; place < count; ++place) {
+        const std::size_t length = fStarts[place];
+        fStarts[place] = static_cast<std::uint32_t>(total);
+        total += length + 1;
+        if (total >= kNone)
+            throw std::length_error("catalogue too large to search");
+    }
+    fStarts[count] = static_cast<std::uint32_t>(total);
+    fKeys.assign(total + kPadding, '\0');
+    Split(TRange{0, count}, [&](TRange aRange) {
+        const char* from = halfBytes[aRange.First == 0 ? 0 : 1].Data.get();
+        for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
+            if (inListOrder && position + 8 < aRange.Last)
+                __builtin_prefetch(&fKeys[fStarts[fMainPlaces[position + 8]]], 1);
+            const std::uint32_t place = placeAt(position);
+            const std::size_t length = fStarts[place + 1] - fStarts[place] - 1;
+            std::memcpy(fKeys.data() + fStarts[place], from, length);
+            from += length;
+        }
+    });
+    fByteCounts = std::move(byteCounts[0]);
+    fPairCounts = std::move(pairCounts[0]);
+    if (!byteCounts[1].empty()) {
+        for (std::size_t pair = 0; pair < fPairCounts.size(); ++pair)
+            fPairCounts[pair] += pairCounts[1][pair];
+        for (std::size_t byte = 0; byte < fByteCounts.size(); ++byte)
+            fByteCounts[byte] += byteCounts[1][byte];
+    }
 
     // Kinds: every distinct pair of folder bit and extension gets a number; the second half's numbers are
     // its own until they are joined to the first half's here.
@@ -371,8 +429,8 @@ bool TKySearchIndex::Update(const TKyFile* aFile)
     const std::uint32_t place = PlaceOf(aFile);
     if (place == kNone)
         return false;
-    std::fill(fKeys.begin() + fStarts[place], fKeys.begin() + fStarts[place + 1] - 1, u'\0');
-    fChangedKeys[place] = std::u16string(aFile->Name());
+    std::fill(fKeys.begin() + fStarts[place], fKeys.begin() + fStarts[place + 1] - 1, '\0');
+    fChangedKeys[place] = KeyBytes(aFile->Name());
     fKinds[place] = KindNumber(aFile->IsFolder(), aFile->Ext());
     return true;
 }
@@ -498,21 +556,30 @@ void TKySearchIndex::NarrowByName(const std::vector<std::u16string>& aWords, boo
         }
         return;
     }
-    std::vector<std::u16string_view> words(aWords.begin(), aWords.end());
-    NarrowRange(words, aInclude, fMarked);
+    // A NUL in a word could match across two keys in the block, and a word that begins or ends inside a
+    // surrogate pair matches units that its bytes do not: such words are compared as units, key by key.
+    const bool comparedAsUnits = std::any_of(aWords.begin(), aWords.end(), [](const std::u16string& aWord) {
+        return aWord.find(u'\0') != std::u16string::npos || !KeyBytesMatchLikeUnits(aWord);
+    });
+    if (comparedAsUnits) {
+        NarrowByUnits(aWords, aInclude, fMarked);
+        return;
+    }
+    std::vector<std::string> bytes;
+    bytes.reserve(aWords.size());
+    for (const std::u16string& word : aWords)
+        bytes.push_back(KeyBytes(word));
+    NarrowRange(std::vector<std::string_view>(bytes.begin(), bytes.end()), aInclude, fMarked);
 }
 
-void TKySearchIndex::NarrowRange(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+void TKySearchIndex::NarrowRange(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange)
 {
     if (aRange.First >= aRange.Last)
         return;
     const auto marked = static_cast<std::size_t>(
         std::count(fMarks.begin() + aRange.First, fMarks.begin() + aRange.Last, std::uint8_t(1)));
-    // A NUL in a word could match across two keys in the block; few marks are cheaper to test one by one.
-    const bool hasNul = std::any_of(aWords.begin(), aWords.end(), [](std::u16string_view aWord) {
-        return aWord.find(u'\0') != std::u16string_view::npos;
-    });
-    if (hasNul || marked * 8 < aRange.Last - aRange.First) {
+    // Few marks are cheaper to test one by one.
+    if (marked * 8 < aRange.Last - aRange.First) {
         Split(aRange, [&](TRange aPart) {
             NarrowEntryByEntry(aWords, aInclude, aPart);
         });
@@ -523,7 +590,7 @@ void TKySearchIndex::NarrowRange(const std::vector<std::u16string_view>& aWords,
     });
 }
 
-void TKySearchIndex::NarrowEntryByEntry(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+void TKySearchIndex::NarrowEntryByEntry(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange)
 {
     for (std::uint32_t place = aRange.First; place < aRange.Last; ++place) {
         if (fMarks[place] && HoldsAll(KeyAt(place), aWords) != aInclude)
@@ -531,7 +598,18 @@ void TKySearchIndex::NarrowEntryByEntry(const std::vector<std::u16string_view>& 
     }
 }
 
-void TKySearchIndex::NarrowByScanning(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+void TKySearchIndex::NarrowByUnits(const std::vector<std::u16string>& aWords, bool aInclude, TRange aRange)
+{
+    const std::vector<std::u16string_view> words(aWords.begin(), aWords.end());
+    Split(aRange, [&](TRange aPart) {
+        for (std::uint32_t place = aPart.First; place < aPart.Last; ++place) {
+            if (fMarks[place] && HoldsAll(std::u16string_view(KeyFromBytes(KeyAt(place))), words) != aInclude)
+                fMarks[place] = 0;
+        }
+    });
+}
+
+void TKySearchIndex::NarrowByScanning(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange)
 {
     // Changed keys are blank in the block: the scan below would take them for keys without the words.
     std::vector<std::pair<std::uint32_t, std::uint8_t>> changed;
@@ -544,16 +622,22 @@ void TKySearchIndex::NarrowByScanning(const std::vector<std::u16string_view>& aW
         fMarks[place] = mark && HoldsAll(KeyAt(place), aWords) == aInclude ? 1 : 0;
 }
 
-void TKySearchIndex::ScanBlock(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange)
+void TKySearchIndex::ScanBlock(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange)
 {
-    // The word whose rarest unit is rarest leads: the block of keys is searched for that unit alone, and only
-    // where it occurs are the words compared and the key found.
+    // The word whose rarest pair of bytes is rarest leads (a word of one byte by that byte): the block of keys
+    // is searched for that pair alone, and only where it occurs are the words compared and the key found.
     std::size_t leader = 0;
     std::size_t anchor = 0;
-    std::uint32_t rarest = UINT32_MAX;
+    std::uint64_t rarest = UINT64_MAX;
     for (std::size_t w = 0; w < aWords.size(); ++w) {
-        for (std::size_t i = 0; i < aWords[w].size(); ++i) {
-            const std::uint32_t seen = fUnitCounts[aWords[w][i]];
+        const auto* word = reinterpret_cast<const unsigned char*>(aWords[w].data());
+        if (aWords[w].size() == 1 && fByteCounts[word[0]] < rarest) {
+            rarest = fByteCounts[word[0]];
+            leader = w;
+            anchor = 0;
+        }
+        for (std::size_t i = 0; i + 1 < aWords[w].size(); ++i) {
+            const std::uint32_t seen = fPairCounts[(unsigned(word[i]) << 8) | word[i + 1]];
             if (seen < rarest) {
                 rarest = seen;
                 leader = w;
@@ -561,21 +645,23 @@ void TKySearchIndex::ScanBlock(const std::vector<std::u16string_view>& aWords, b
             }
         }
     }
-    const std::u16string_view word = aWords[leader];
-    const char16_t unit = word[anchor];
-    const char16_t* const keys = fKeys.data();
-    const char16_t* const end = keys + fStarts[aRange.Last];
+    const std::string_view word = aWords[leader];
+    const bool pair = word.size() > 1;
+    const char first = word[anchor];
+    const char second = pair ? word[anchor + 1] : '\0';
+    const char* const keys = fKeys.data();
+    const char* const end = keys + fStarts[aRange.Last];
     std::uint32_t entry = aRange.First; // the entry that holds the current position
     std::uint32_t settled = aRange.First; // marks before this one are settled
-    const char16_t* at = keys + fStarts[aRange.First] + anchor;
+    const char* at = keys + fStarts[aRange.First] + anchor;
     while (at < end) {
-        at = FindUnit(at, end, unit);
+        at = pair ? FindBytes<true>(at, end, first, second) : FindBytes<false>(at, end, first, second);
         if (at >= end)
             break;
-        const char16_t* begin = at - anchor;
+        const char* begin = at - anchor;
         if (begin + word.size() > end)
             break; // a match must end inside the range, and later ones start later
-        if (word.size() > 1 && !std::equal(word.begin(), word.end(), begin)) {
+        if (word.size() > 2 && !std::equal(word.begin(), word.end(), begin)) {
             ++at;
             continue;
         }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,10 +13,9 @@ namespace vexa
 {
 
 // What a search over a catalogue reads, laid out for passes over a million entries in a few milliseconds:
-// every search key in one block of text, the search marks one byte each, the extensions as small numbers,
-// all in the order of a walk of the folder tree so that the entries below a folder are one run.
-// Built from a catalogue's main list and name order; a catalogue rebuilds it when either list or a key
-// changed (see IsCurrentFor).
+// every search key in one block of bytes (see KyKeyBytes.h), the search marks one byte each, the extensions as small
+// numbers, all in the order of a walk of the folder tree so that the entries below a folder are one run. Built from a
+// catalogue's main list and name order; a catalogue rebuilds it when either list or a key changed (see IsCurrentFor).
 class TKySearchIndex final
 {
 public:
@@ -73,7 +73,7 @@ private:
 
     // The entry's place in the walk, kNone when it is not in the main list.
     std::uint32_t PlaceOf(const TKyFile* aFile) const;
-    std::u16string_view KeyAt(std::uint32_t aPlace) const
+    std::string_view KeyAt(std::uint32_t aPlace) const
     {
         if (!fChangedKeys.empty()) {
             if (const auto changed = fChangedKeys.find(aPlace); changed != fChangedKeys.end())
@@ -82,10 +82,11 @@ private:
         return {fKeys.data() + fStarts[aPlace], fStarts[aPlace + 1] - fStarts[aPlace] - 1};
     }
     std::uint32_t KindNumber(bool aFolder, std::u16string_view aExt);
-    void NarrowRange(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
-    void NarrowEntryByEntry(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
-    void NarrowByScanning(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
-    void ScanBlock(const std::vector<std::u16string_view>& aWords, bool aInclude, TRange aRange);
+    void NarrowRange(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange);
+    void NarrowEntryByEntry(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange);
+    void NarrowByUnits(const std::vector<std::u16string>& aWords, bool aInclude, TRange aRange);
+    void NarrowByScanning(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange);
+    void ScanBlock(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange);
     template<typename Work>
     void Split(TRange aRange, Work aWork);
 
@@ -98,7 +99,7 @@ private:
     std::uint64_t fRootsVersion = 0;
 
     // Indexed by place in the walk.
-    std::vector<char16_t> fKeys; // each key followed by a NUL unit, then padding for wide loads
+    std::vector<char> fKeys; // each key's bytes followed by a NUL, then padding for wide loads
     std::vector<std::uint32_t> fStarts; // where each key begins; one more at the end
     // For each entry with something below it, in the order of places: its place, and one past the last place
     // below it.
@@ -118,10 +119,12 @@ private:
 
     // Keys changed since the index was made, by place; their old texts in fKeys are blanked (NUL units), so the
     // search of the block passes them by and looks at them here.
-    std::unordered_map<std::uint32_t, std::u16string> fChangedKeys;
+    std::unordered_map<std::uint32_t, std::string> fChangedKeys;
 
-    // How often each unit occurs in the keys: a word is looked for by its rarest unit.
-    std::vector<std::uint32_t> fUnitCounts;
+    // How often each byte, and each pair of neighbouring bytes, occurs in the keys: a word is looked for by its
+    // rarest pair (a word of one byte by that byte).
+    std::vector<std::uint32_t> fByteCounts;
+    std::vector<std::uint32_t> fPairCounts;
 };
 
 } // namespace vexa

@@ -15,15 +15,34 @@ namespace
 
 using testing::TFakeFileSystem;
 
-// Units that fold into one another and into the words below: case, full width, a kana, a kanji, a dot.
-const std::u16string kUnits = u"abcAB.xｘＡ報告ア_1";
+// Pieces of names that fold into one another and into the words below: case, full width, a kana, a kanji, a
+// dot; and pieces whose byte forms differ in length: a two-byte letter, characters outside the basic plane
+// (pairs of surrogates, one of them with the low half that an undecodable byte also becomes), that byte.
+const std::u16string kPieces[] = {u"a",
+                                  u"b",
+                                  u"c",
+                                  u"A",
+                                  u"B",
+                                  u".",
+                                  u"x",
+                                  u"ｘ",
+                                  u"Ａ",
+                                  u"報",
+                                  u"告",
+                                  u"ア",
+                                  u"_",
+                                  u"1",
+                                  u"é",
+                                  u"\U00010080",
+                                  u"\U0001F600",
+                                  u"\xDC80"};
 
 std::u16string RandomText(std::mt19937& aRandom, std::size_t aMin, std::size_t aMax)
 {
     std::u16string text;
     const std::size_t length = aMin + aRandom() % (aMax - aMin + 1);
     for (std::size_t i = 0; i < length; ++i)
-        text.push_back(kUnits[aRandom() % kUnits.size()]);
+        text += kPieces[aRandom() % std::size(kPieces)];
     return text;
 }
 
@@ -176,6 +195,16 @@ TEST_F(SearchIndexTest, StepsAgreeWithThePlainRulesOnEveryEntry)
         {"excluded pair", {{false, false, {u"a", u"b"}}}},
         {"word then exclusion", {{false, true, {u"ab"}}, {false, false, {u"x"}}}},
         {"long word", {{false, true, {u"abcabcabcabcabcabcabcabcabcabcabcabcabcabc"}}}},
+        {"letters of two and four bytes", {{false, true, {u"é\U00010080"}}}},
+        // Units match units: a word may begin or end inside a pair of surrogates.
+        {"second half of a pair", {{false, true, {u"\xDC80"}}}},
+        {"first half of a pair", {{false, true, {u"\xD83D"}}}},
+        {"halves across two pairs", {{false, true, {u"\xDE00\xD83D"}}}},
+        {"undecodable byte excluded",
+         {{false,
+           false,
+           {u"\xDC80"
+            u"a"}}}},
         {"kinds", {{true, true, {u".a", u"\\folder"}}}},
         {"files only", {{true, false, {u"\\folder"}}}},
         {"kinds then name", {{true, true, {u"."}}, {false, true, {u"1"}}}},
