@@ -86,6 +86,15 @@ void TKyFile::AppendChildren(std::span<TKyFile* const> aChildren)
     fChildFiles->AddFiles(aChildren);
 }
 
+void TKyFile::ReserveChildren(std::size_t aCount)
+{
+    if (aCount == 0)
+        return;
+    if (!fChildFiles)
+        fChildFiles = std::make_unique<TKyFileList>();
+    fChildFiles->Reserve(fChildFiles->Items().size() + aCount);
+}
+
 std::u16string_view TKyFile::Ext() const noexcept
 {
     if (fExtIsNameTail)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -38,6 +39,9 @@ public:
     // memory, then each folder's children appended to its child list as one run.
     void SetParentAlone(TKyFile* aValue) noexcept { fParent = aValue; }
     void AppendChildren(std::span<TKyFile* const> aChildren);
+    // Room for aCount children, as a scan knows them from the folder's listing: the child list then takes no
+    // more memory than it needs. Nothing when aCount is 0 (the list is created with the first child).
+    void ReserveChildren(std::size_t aCount);
 
     std::int32_t SubFileCount() const noexcept { return fSubFileCount; }
     void SetSubFileCount(std::int32_t aValue) noexcept { fSubFileCount = aValue; }

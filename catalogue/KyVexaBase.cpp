@@ -164,6 +164,7 @@ void TVexaBase::GetFileList()
         TScanFrame top{root, {}, {}, 0, path.size(), rootEntry.Device, rootEntry.Inode};
         if (!pool.Take(pool.Request(path, SIZE_MAX), top.Entries)) // the roots' own level has no limit
             continue;
+        root->ReserveChildren(top.Entries.size());
         frames.push_back(std::move(top));
         requestChildren();
         while (!frames.empty() && !Escape()) {
@@ -186,6 +187,7 @@ void TVexaBase::GetFileList()
             child.PathLength = path.size();
             if (!pool.Take(job, child.Entries) || child.Entries.empty())
                 continue;
+            file->ReserveChildren(child.Entries.size());
             frames.push_back(std::move(child)); // `frame` and `entry` are not used past this point
             requestChildren();
         }
@@ -194,6 +196,7 @@ void TVexaBase::GetFileList()
     if (Escape())
         return;
 
+    fItems.shrink_to_fit(); // grown by doubling while entries came; kept as long as the catalogue
     // The keys were made as the entries were recorded.
     AddSubtreeTotals(fItems, true);
     SetSortState(TKySortType::stNone, false);
