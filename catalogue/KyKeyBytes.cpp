@@ -24,13 +24,24 @@ bool IsLow(char16_t aUnit) noexcept
 std::size_t KeyBytesLength(std::u16string_view aText) noexcept
 {
     std::size_t length = 0;
-    for (std::size_t i = 0; i < aText.size(); ++i) {
-        const char16_t unit = aText[i];
+    const std::size_t size = aText.size();
+    for (std::size_t i = 0; i < size;) {
+        // Four ASCII units at a time while they are.
+        if (i + 4 <= size) {
+            std::uint64_t four;
+            std::memcpy(&four, aText.data() + i, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80u) == 0) {
+                length += 4;
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t unit = aText[i++];
         if (unit < 0x80) {
             length += 1;
         } else if (unit < 0x800) {
             length += 2;
-        } else if (IsHigh(unit) && i + 1 < aText.size() && IsLow(aText[i + 1])) {
+        } else if (IsHigh(unit) && i < size && IsLow(aText[i])) {
             length += 4;
             ++i;
         } else {

@@ -1,8 +1,6 @@
 #include "catalogue/KySearchIndex.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -61,26 +59,6 @@ const char* FindBytes(const char* aFirst, const char* aLast, char aFirstByte, ch
     }
     return aLast;
 }
-
-// Bytes written one piece after another, each piece into room asked for beforehand.
-struct TByteBuffer {
-    std::unique_ptr<char[]> Data;
-    std::size_t Size = 0;
-    std::size_t Capacity = 0;
-
-    char* Room(std::size_t aBytes)
-    {
-        if (Size + aBytes > Capacity) {
-            const std::size_t capacity = std::max({Capacity * 2, Size + aBytes, std::size_t(1) << 16});
-            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-            if (Size != 0)
-                std::memcpy(grown.get(), Data.get(), Size);
-            Data = std::move(grown);
-            Capacity = capacity;
-        }
-        return Data.get() + Size;
-    }
-};
 
 template<typename Text>
 bool HoldsAll(Text aKey, const std::vector<Text>& aWords) noexcept
@@ -314,12 +292,11 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
             __builtin_prefetch(file->Name().data() + file->Name().size()); // the extension is near the key's end
         }
     };
-    // Each half of the entries is read once: its keys' bytes go to a buffer of its own in the order read, their
-    // lengths to their places; once the places' starts are known, the bytes are copied there.
+    // Two passes over the entries: the lengths of their keys' bytes (and their kinds), then, once the places'
+    // starts are known, the bytes themselves.
     fStarts.assign(std::size_t(count) + 1, 0);
     fKinds.resize(count);
     TKindTable kindTables[2];
-    TByteBuffer halfBytes[2];
     // How often bytes and pairs occur, from every fourth key: enough to tell rare ones from common ones.
     std::vector<std::uint32_t> byteCounts[2];
     std::vector<std::uint32_t> pairCounts[2];
@@ -329,28 +306,12 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
         if (half == 1)
             second = aRange;
         TKindTable& kinds = kindTables[half];
-        TByteBuffer& bytes = halfBytes[half];
-        bytes.Room(std::size_t(aRange.Last - aRange.First) * 28); // about what a key takes, so it seldom grows
-        byteCounts[half].assign(std::size_t(1) << 8, 0);
-        pairCounts[half].assign(std::size_t(1) << 16, 0);
         for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
             fetchAhead(position, aRange);
             const TKyFile* file = fileAt(position);
-            const std::u16string_view key = file->Name();
-            char* const at = bytes.Room(3 * key.size());
-            const auto length = static_cast<std::size_t>(WriteKeyBytes(key, at) - at);
-            bytes.Size += length;
             const std::uint32_t place = placeAt(position);
-            fStarts[place] = static_cast<std::uint32_t>(std::min<std::size_t>(length, kNone));
+            fStarts[place] = static_cast<std::uint32_t>(std::min<std::size_t>(KeyBytesLength(file->Name()), kNone));
             fKinds[place] = kinds.Number(file->IsFolder(), file->Ext());
-            if (position % 4 == 0) {
-                const auto* written = reinterpret_cast<const unsigned char*>(at);
-                for (std::size_t i = 0; i < length; ++i) {
-                    ++byteCounts[half][written[i]];
-                    if (i + 1 < length)
-                        ++pairCounts[half][(unsigned(written[i]) << 8) | written[i + 1]];
-                }
-            }
         }
     });
     std::size_t total = 0;
@@ -364,14 +325,23 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     fStarts[count] = static_cast<std::uint32_t>(total);
     fKeys.assign(total + kPadding, '\0');
     Split(TRange{0, count}, [&](TRange aRange) {
-        const char* from = halfBytes[aRange.First == 0 ? 0 : 1].Data.get();
+        const int half = aRange.First == 0 ? 0 : 1;
+        byteCounts[half].assign(std::size_t(1) << 8, 0);
+        pairCounts[half].assign(std::size_t(1) << 16, 0);
         for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
+            fetchAhead(position, aRange);
             if (inListOrder && position + 8 < aRange.Last)
                 __builtin_prefetch(&fKeys[fStarts[fMainPlaces[position + 8]]], 1);
-            const std::uint32_t place = placeAt(position);
-            const std::size_t length = fStarts[place + 1] - fStarts[place] - 1;
-            std::memcpy(fKeys.data() + fStarts[place], from, length);
-            from += length;
+            char* const at = fKeys.data() + fStarts[placeAt(position)];
+            const auto length = static_cast<std::size_t>(WriteKeyBytes(fileAt(position)->Name(), at) - at);
+            if (position % 4 == 0) {
+                const auto* written = reinterpret_cast<const unsigned char*>(at);
+                for (std::size_t i = 0; i < length; ++i) {
+                    ++byteCounts[half][written[i]];
+                    if (i + 1 < length)
+                        ++pairCounts[half][(unsigned(written[i]) << 8) | written[i + 1]];
+                }
+            }
         }
     });
     fByteCounts = std::move(byteCounts[0]);
