@@ -5,6 +5,7 @@
 
 #include "catalogue/KyFile.h"
 #include "catalogue/KyFileList.h"
+#include "catalogue/KyTextPool.h"
 #include "support/KyUnicode.h"
 #include "tests/catalogue/EntryTree.h"
 
@@ -250,6 +251,36 @@ TEST(FileTextTest, RenamingKeepsTheKeyAndFollowsTheExtension)
     EXPECT_EQ(data.LastWriteTime, 2.5);
     EXPECT_EQ(data.Attr, kAttrNormal);
     EXPECT_EQ(data.Name, u"report.Pdf");
+}
+
+// Texts longer than 65535 units (a search folder's display name can be) are kept whole, owned by the entry or in
+// a pool, and an entry goes from long texts to short ones and back.
+TEST(FileTextTest, TextsOfAnyLengthAreKeptWhole)
+{
+    const std::u16string longName = u"/" + std::u16string(70000, u'n') + u".Txt";
+    const std::u16string longKey(66000, u'k');
+    TKyTextPool pool;
+    for (TKyTextPool* inPool : {static_cast<TKyTextPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(inPool ? "pool" : "owned");
+        TKyFile file;
+        file.SetTexts(longName, u"short", u".txt", inPool);
+        EXPECT_EQ(file.DataName(), longName);
+        EXPECT_EQ(file.Name(), u"short");
+        EXPECT_EQ(file.Ext(), u".txt");
+        file.SetTexts(u"a.b", longKey, longName, inPool); // a key and an extension of their own
+        EXPECT_EQ(file.DataName(), u"a.b");
+        EXPECT_EQ(file.Name(), longKey);
+        EXPECT_EQ(file.Ext(), longName);
+        file.SetTexts(file.Name(), file.DataName(), u"", inPool); // views into the entry's own texts
+        EXPECT_EQ(file.DataName(), longKey);
+        EXPECT_EQ(file.Name(), u"a.b");
+        EXPECT_EQ(file.Ext(), u"");
+        file.SetTexts(u"x.Y", u"x.y", u".y", inPool);
+        EXPECT_EQ(file.DataName(), u"x.Y");
+        EXPECT_EQ(file.Name(), u"x.y");
+        EXPECT_EQ(file.Ext(), u".y");
+        EXPECT_EQ(file.Path(), u"x.Y");
+    }
 }
 
 TEST(FileTextTest, AFreshEntryHasEmptyTexts)
