@@ -19,6 +19,13 @@ bool IsLow(char16_t aUnit) noexcept
     return aUnit >= 0xDC00 && aUnit <= 0xDFFF;
 }
 
+// Loads four units at aAt into aFour: true when all of them are ASCII.
+bool FourAscii(const char16_t* aAt, std::uint64_t& aFour) noexcept
+{
+    std::memcpy(&aFour, aAt, sizeof aFour);
+    return (aFour & 0xFF80FF80FF80FF80u) == 0;
+}
+
 } // namespace
 
 std::size_t KeyBytesLength(std::u16string_view aText) noexcept
@@ -27,14 +34,10 @@ std::size_t KeyBytesLength(std::u16string_view aText) noexcept
     const std::size_t size = aText.size();
     for (std::size_t i = 0; i < size;) {
         // Four ASCII units at a time while they are.
-        if (i + 4 <= size) {
-            std::uint64_t four;
-            std::memcpy(&four, aText.data() + i, sizeof four);
-            if ((four & 0xFF80FF80FF80FF80u) == 0) {
-                length += 4;
-                i += 4;
-                continue;
-            }
+        if (std::uint64_t four; i + 4 <= size && FourAscii(aText.data() + i, four)) {
+            length += 4;
+            i += 4;
+            continue;
         }
         const char16_t unit = aText[i++];
         if (unit < 0x80) {
@@ -59,18 +62,11 @@ char* WriteKeyBytes(std::u16string_view aText, char* aOut) noexcept
     const std::size_t size = aText.size();
     for (std::size_t i = 0; i < size;) {
         // Most keys are mostly ASCII: four units at a time while they are.
-        if (i + 4 <= size) {
-            std::uint64_t four;
-            std::memcpy(&four, aText.data() + i, sizeof four);
-            if ((four & 0xFF80FF80FF80FF80u) == 0) {
-                const std::uint64_t packed =
-                    (four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF0000) | ((four >> 24) & 0xFF000000);
-                const auto bytes = static_cast<std::uint32_t>(packed);
-                std::memcpy(aOut, &bytes, sizeof bytes);
-                aOut += 4;
-                i += 4;
-                continue;
-            }
+        if (std::uint64_t four; i + 4 <= size && FourAscii(aText.data() + i, four)) {
+            for (int k = 0; k < 4; ++k)
+                put(aText[i + k]);
+            i += 4;
+            continue;
         }
         const char32_t unit = aText[i++];
         if (unit < 0x80) {

@@ -53,11 +53,7 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries)
         // Nobody has started it: list it here rather than wait.
         // The job needed next is usually the newest.
         fQueued.erase(std::find(fQueued.rbegin(), fQueued.rend(), aJob).base() - 1);
-        aJob->State = TJob::TState::Running;
-        lock.unlock();
-        Run(*aJob);
-        lock.lock();
-        aJob->State = TJob::TState::Done;
+        RunUnlocked(*aJob, lock);
     }
     // A helper is listing it: rather than wait idle, list the folder queued last, which is needed soon after.
     // On two cores the scan is bound by the listings, so neither thread should sit idle while some are queued.
@@ -70,12 +66,7 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries)
         }
         TJob* other = fQueued.back();
         fQueued.pop_back();
-        other->State = TJob::TState::Running;
-        lock.unlock();
-        Run(*other);
-        lock.lock();
-        other->State = TJob::TState::Done;
-        fChanged.notify_all();
+        RunUnlocked(*other, lock);
     }
     aEntries = std::move(aJob->Entries);
     aJob->Entries = {};
@@ -83,9 +74,14 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries)
     return aJob->Listed;
 }
 
-void TKyListingPool::Run(TJob& aJob)
+void TKyListingPool::RunUnlocked(TJob& aJob, std::unique_lock<std::mutex>& aLock)
 {
+    aJob.State = TJob::TState::Running;
+    aLock.unlock();
     aJob.Listed = !fEscape.load(std::memory_order_relaxed) && fFileSystem.List(aJob.Path, aJob.Limit, aJob.Entries);
+    aLock.lock();
+    aJob.State = TJob::TState::Done;
+    fChanged.notify_all();
 }
 
 void TKyListingPool::Work(std::stop_token aStop)
@@ -99,12 +95,7 @@ void TKyListingPool::Work(std::stop_token aStop)
             return;
         TJob* job = fQueued.back();
         fQueued.pop_back();
-        job->State = TJob::TState::Running;
-        lock.unlock();
-        Run(*job);
-        lock.lock();
-        job->State = TJob::TState::Done;
-        fChanged.notify_all();
+        RunUnlocked(*job, lock);
     }
 }
 

@@ -46,7 +46,8 @@ public:
 
 private:
     void Work(std::stop_token aStop);
-    void Run(TJob& aJob);
+    // Lists a job taken off the queue, with aLock (held on entry and on return) released meanwhile.
+    void RunUnlocked(TJob& aJob, std::unique_lock<std::mutex>& aLock);
 
     TKyFileSystem& fFileSystem;
     const std::atomic<bool>& fEscape;
