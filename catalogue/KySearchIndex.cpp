@@ -164,28 +164,30 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     fMainPlaces.assign(count, kNone);
     const std::int64_t start = aMainList.StartIndex();
     std::vector<const TKyFile*> walk; // place -> entry, when the walk is not given
-    std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root
-    parents.reserve(count);
+    std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root; when the walk is not given
+    std::uint32_t placed = 0;
+    fRunsBelow.clear();
     fTreeShaped = true;
     fRoots.assign(aRoots.Items().begin(), aRoots.Items().end());
     fRootRanges.clear();
-    const bool walkKnown = aWalk && aWalk->Order.size() == count && aWalk->Parents.size() == count
+    const bool walkKnown = aWalk && aWalk->Order.size() == count && aWalk->Sizes.size() == count
         && aWalk->RootEnds.size() == fRoots.size() && (fRoots.empty() || aWalk->RootEnds.back() == count);
     if (walkKnown) {
-        // The order is known, and the entries themselves are not needed here: the slots the walk jumps to are
-        // asked for well ahead.
+        // The order and the subtrees are known, and the entries themselves are not needed here: the slots the
+        // walk jumps to are asked for well ahead. An entry's subtree is the run from its place on.
         constexpr std::uint32_t kAhead = 16;
         for (std::uint32_t place = 0; place < count; ++place) {
             if (place + kAhead < count) {
                 const std::uint32_t coming = aWalk->Order[place + kAhead];
-                __builtin_prefetch(&aWalk->Parents[coming]);
+                __builtin_prefetch(&aWalk->Sizes[coming]);
                 __builtin_prefetch(&fMainPlaces[coming], 1);
             }
             const std::uint32_t index = aWalk->Order[place];
-            const std::uint32_t parent = aWalk->Parents[index];
             fMainPlaces[index] = place;
-            parents.push_back(parent < count ? fMainPlaces[parent] : kNone);
+            if (const std::uint32_t size = aWalk->Sizes[index]; size > 1)
+                fRunsBelow.push_back({place, place + std::min(size, count - place)});
         }
+        placed = count;
         std::uint32_t first = 0;
         for (const std::uint32_t end : aWalk->RootEnds) {
             fRootRanges.push_back({first, end});
@@ -200,6 +202,7 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
         };
         std::vector<TPending> pending;
         walk.reserve(count);
+        parents.reserve(count);
         constexpr std::size_t kAheadInWalk = 6;
         const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
             if (const TKyFileList* children = aFolder->ChildFiles()) {
@@ -244,32 +247,33 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
             }
             fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
         }
+        placed = static_cast<std::uint32_t>(walk.size());
     }
+    // Entries the walk did not reach (not a plain tree) come after it.
     for (std::uint32_t position = 0; position < count; ++position) {
         if (fMainPlaces[position] == kNone) {
             fTreeShaped = false;
-            fMainPlaces[position] = static_cast<std::uint32_t>(parents.size());
-            if (!walkKnown)
+            fMainPlaces[position] = placed++;
+            if (!walkKnown) {
                 walk.push_back(items[position]);
-            parents.push_back(kNone);
+                parents.push_back(kNone);
+            }
         }
     }
-
-    // The runs below entries, children counted before their parents; kept only for the few entries (folders)
-    // with something below them.
-    {
+    if (!walkKnown) {
+        // The runs below entries, children counted before their parents; kept only for the few entries (folders)
+        // with something below them.
         std::vector<std::uint32_t> sizes(count, 1);
         for (std::uint32_t place = count; place-- > 0;) {
             if (parents[place] != kNone)
                 sizes[parents[place]] += sizes[place];
         }
-        fRunsBelow.clear();
         for (std::uint32_t place = 0; place < count; ++place) {
             if (sizes[place] > 1)
                 fRunsBelow.push_back({place, place + sizes[place]});
         }
-        fRunsBelow.shrink_to_fit();
     }
+    fRunsBelow.shrink_to_fit();
 
     // Keys as bytes, one after another in the order of the walk. The entries are read in the order they lie in
     // memory and their keys written to their places: after a load (the walk was given) that is the main list's

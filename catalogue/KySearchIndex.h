@@ -32,7 +32,7 @@ public:
     // entries right after it in the order of its child list.
     struct TWalk {
         std::vector<std::uint32_t> Order; // indices into the main list, in the order of the walk
-        std::vector<std::uint32_t> Parents; // by index: the parent's index, or the main list's size and up for a root
+        std::vector<std::uint32_t> Sizes; // by index: the entries of its subtree, itself included
         std::vector<std::uint32_t> RootEnds; // per root of the roots list: one past its last place
     };
     // aWalk, when given, must be the walk of these lists; it spares following the child lists entry by entry.

@@ -636,7 +636,7 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     }
     if (aWalk) {
         aWalk->Order = std::move(order);
-        aWalk->Parents = std::move(parents);
+        aWalk->Sizes.assign(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(count));
         aWalk->RootEnds = std::move(rootEnds);
     }
     return true;
