@@ -686,28 +686,44 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
     const std::vector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
     const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
     const auto marked = static_cast<std::size_t>(std::count(fMarks.begin(), fMarks.end(), std::uint8_t(1)));
+    // Many marks lie scattered through the order: taking each entry without a branch (written to the next slot
+    // always, kept when marked) beats mispredicting a third of them. Few marks are cheaper to branch over. The
+    // room has one slot more than the marks for the writes that are not kept.
+    const bool dense = marked * 16 > places.size();
     const auto collect = [&](TKyFile** aTaken) {
         std::size_t taken = 0;
-        const auto take = [&](std::size_t aIndex) {
+        // Places are distinct, so no more than the marks are taken; the bound only guards the room.
+        const auto takeDense = [&](std::size_t aIndex) {
             const std::uint32_t place = places[aIndex];
-            // Places are distinct, so no more than the marks are taken; the bound only guards the room.
+            const bool mark = place != kNone && fMarks[place] != 0;
+            aTaken[taken] = items[aIndex];
+            taken += static_cast<std::size_t>(mark & (taken < marked));
+        };
+        const auto takeSparse = [&](std::size_t aIndex) {
+            const std::uint32_t place = places[aIndex];
             if (place != kNone && fMarks[place] && taken < marked)
                 aTaken[taken++] = items[aIndex];
         };
-        if (aForward) {
-            for (std::size_t i = 0; i < places.size(); ++i)
-                take(i);
-        } else {
-            for (std::size_t i = places.size(); i-- > 0;)
-                take(i);
-        }
+        const auto run = [&](auto aTake) {
+            if (aForward) {
+                for (std::size_t i = 0; i < places.size(); ++i)
+                    aTake(i);
+            } else {
+                for (std::size_t i = places.size(); i-- > 0;)
+                    aTake(i);
+            }
+        };
+        if (dense)
+            run(takeDense);
+        else
+            run(takeSparse);
         return taken;
     };
     if (!aOut.OnAdd) {
-        aOut.AddFilled(marked, collect);
+        aOut.AddFilled(marked + 1, collect);
         return;
     }
-    std::vector<TKyFile*> taken(marked);
+    std::vector<TKyFile*> taken(marked + 1);
     taken.resize(collect(taken.data()));
     aOut.AddFiles(taken);
 }

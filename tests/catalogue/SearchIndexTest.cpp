@@ -161,6 +161,15 @@ protected:
         EXPECT_EQ(std::vector<const TKyFile*>(result.Items().rbegin(), result.Items().rend()), byName);
         fSearched->GetResultList(result, TKySortType::stPath, true); // date order, oldest first
         EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byDate);
+        // A list that reports each entry added gets them one by one, the same ones.
+        TKyFileList reported;
+        std::size_t adds = 0;
+        reported.OnAdd = [&](TKyFileList&) {
+            ++adds;
+        };
+        fSearched->GetResultList(reported, TKySortType::stName, true);
+        EXPECT_EQ(std::vector<const TKyFile*>(reported.Items().begin(), reported.Items().end()), byName);
+        EXPECT_EQ(adds, byName.size());
     }
 
     TKyFile* Folder(std::mt19937& aRandom)
