@@ -60,11 +60,16 @@ std::u16string ExtensionOf(std::u16string_view aName)
     return ext;
 }
 
+// A catalogue holds millions of entries: every byte here is a megabyte per million.
+static_assert(sizeof(void*) != 8 || sizeof(TKyFile) <= 80);
+
 TKyFile::TKyFile() = default;
 TKyFile::~TKyFile()
 {
-    if (fOwnsText)
+    if (fTextLayout & kOwnsText)
         delete[] fText;
+    if (fHasDisplay)
+        StoreDisplay(this, {});
 }
 
 void TKyFile::SetParent(TKyFile* aValue)
@@ -97,9 +102,9 @@ void TKyFile::ReserveChildren(std::size_t aCount)
 
 std::u16string_view TKyFile::Ext() const noexcept
 {
-    if (fExtIsNameTail)
+    if (fTextLayout & kExtIsNameTail)
         return {fText + fNameLength - fExtLength, fExtLength};
-    return {fText + fNameLength + (fKeyInName ? 0 : fKeyLength), fExtLength};
+    return {fText + fNameLength + ((fTextLayout & kKeyInName) ? 0 : fKeyLength), fExtLength};
 }
 
 void TKyFile::SetTexts(std::u16string_view aName,
@@ -118,15 +123,14 @@ void TKyFile::SetTexts(std::u16string_view aName,
         out = std::copy(aKey.begin(), aKey.end(), out);
     if (!extIsNameTail)
         std::copy(aExt.begin(), aExt.end(), out);
-    if (fOwnsText)
+    if (fTextLayout & kOwnsText)
         delete[] fText; // only now: the views may have pointed into it
     fText = text;
-    fOwnsText = aPool == nullptr;
     fNameLength = static_cast<std::uint32_t>(aName.size());
     fKeyLength = static_cast<std::uint32_t>(aKey.size());
     fExtLength = static_cast<std::uint32_t>(aExt.size());
-    fKeyInName = keyInName;
-    fExtIsNameTail = extIsNameTail;
+    fTextLayout = static_cast<std::uint8_t>((extIsNameTail ? kExtIsNameTail : 0) | (keyInName ? kKeyInName : 0)
+                                            | (aPool ? 0 : kOwnsText));
     fNameRank = kNoNameRank;
 }
 

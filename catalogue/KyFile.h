@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/KyFileDisplay.h"
 #include "catalogue/KyFileTypes.h"
 #include "support/KyStream.h"
 
@@ -47,7 +48,10 @@ public:
     void SetSubFileCount(std::int32_t aValue) noexcept { fSubFileCount = aValue; }
 
     // The search key (for a root: the display name of its search folder).
-    std::u16string_view Name() const noexcept { return {fKeyInName ? fText : fText + fNameLength, fKeyLength}; }
+    std::u16string_view Name() const noexcept
+    {
+        return {(fTextLayout & kKeyInName) ? fText : fText + fNameLength, fKeyLength};
+    }
     // The lower-case extension with its dot; empty for folders and names without a dot.
     std::u16string_view Ext() const noexcept;
     // The name the file system reports (for a root: its full path).
@@ -82,16 +86,33 @@ public:
         fAttr = aAttr;
     }
 
-    std::int32_t ExtNameIndex() const noexcept { return fExtNameIndex; }
-    void SetExtNameIndex(std::int32_t aValue) noexcept { fExtNameIndex = aValue; }
-    std::int32_t SmallImageIndex() const noexcept { return fSmallImageIndex; }
-    void SetSmallImageIndex(std::int32_t aValue) noexcept { fSmallImageIndex = aValue; }
-    std::int32_t LargeImageIndex() const noexcept { return fLargeImageIndex; }
-    void SetLargeImageIndex(std::int32_t aValue) noexcept { fLargeImageIndex = aValue; }
-    TImageState SmallImageState() const noexcept { return fSmallImageState; }
-    void SetSmallImageState(TImageState aValue) noexcept { fSmallImageState = aValue; }
-    TImageState LargeImageState() const noexcept { return fLargeImageState; }
-    void SetLargeImageState(TImageState aValue) noexcept { fLargeImageState = aValue; }
+    // Display data, kept apart from the entry (see TKyFileDisplay); all defaults until set.
+    std::int32_t ExtNameIndex() const { return Display().ExtNameIndex; }
+    void SetExtNameIndex(std::int32_t aValue) { SetDisplayField(&TKyFileDisplay::ExtNameIndex, aValue); }
+    std::int32_t SmallImageIndex() const { return Display().SmallImageIndex; }
+    void SetSmallImageIndex(std::int32_t aValue) { SetDisplayField(&TKyFileDisplay::SmallImageIndex, aValue); }
+    std::int32_t LargeImageIndex() const { return Display().LargeImageIndex; }
+    void SetLargeImageIndex(std::int32_t aValue) { SetDisplayField(&TKyFileDisplay::LargeImageIndex, aValue); }
+    TImageState SmallImageState() const { return Display().SmallImageState; }
+    void SetSmallImageState(TImageState aValue) { SetDisplayField(&TKyFileDisplay::SmallImageState, aValue); }
+    TImageState LargeImageState() const { return Display().LargeImageState; }
+    void SetLargeImageState(TImageState aValue) { SetDisplayField(&TKyFileDisplay::LargeImageState, aValue); }
+    TKyFileDisplay Display() const { return fHasDisplay ? StoredDisplay(this) : TKyFileDisplay{}; }
+    template<typename Change>
+    void ChangeDisplay(Change aChange)
+    {
+        TKyFileDisplay display = Display();
+        aChange(display);
+        if (fHasDisplay || display != TKyFileDisplay{})
+            fHasDisplay = StoreDisplay(this, display);
+    }
+    template<typename Field>
+    void SetDisplayField(Field TKyFileDisplay::*aField, Field aValue)
+    {
+        ChangeDisplay([&](TKyFileDisplay& aDisplay) {
+            aDisplay.*aField = aValue;
+        });
+    }
     // The entry's place in its catalogue's name order; kNoNameRank once its key changed since.
     std::uint32_t NameRank() const noexcept { return fNameRank; }
     void SetNameRank(std::uint32_t aValue) noexcept { fNameRank = aValue; }
@@ -118,25 +139,26 @@ private:
     TKyFile* fParent = nullptr; // not owned; none for a search-folder root
     std::unique_ptr<TKyFileList> fChildFiles; // created with the first child; the list owns no entry
     char16_t* fText = nullptr; // reported name, then the key unless it begins the name, then the extension
-                               // unless it ends the name; owned when fOwnsText, else in the catalogue's pool
+                               // unless it ends the name; owned with kOwnsText, else in the catalogue's pool
     std::int64_t fSize = 0;
     TDateTime fCreationTime = 0;
     TDateTime fLastWriteTime = 0;
     std::uint32_t fAttr = 0;
     std::int32_t fSubFileCount = 1;
-    std::int32_t fSmallImageIndex = -1; // -1: none yet
-    std::int32_t fLargeImageIndex = -1; // -1: none yet
-    std::int32_t fExtNameIndex = -1; // -1: not looked up yet
     std::int32_t fListIndex = 0; // serial number while the catalogue file is written or read
     std::uint32_t fNameRank = kNoNameRank; // see NameRank
     std::uint32_t fNameLength = 0; // in UTF-16 units
     std::uint32_t fKeyLength = 0;
     std::uint32_t fExtLength = 0;
-    bool fExtIsNameTail = true; // the extension is the last fExtLength units of the reported name
-    bool fKeyInName = true; // the key is the first fKeyLength units of the reported name
-    bool fOwnsText = false;
-    TImageState fSmallImageState = TImageState::isNoCheck;
-    TImageState fLargeImageState = TImageState::isNoCheck;
+    // How the texts lie, set together with them: one byte, written whole (a bit field's first write would read
+    // the fresh page of a new block first, and so fault twice).
+    enum : std::uint8_t {
+        kExtIsNameTail = 1, // the extension is the last fExtLength units of the reported name
+        kKeyInName = 2, // the key is the first fKeyLength units of the reported name
+        kOwnsText = 4,
+    };
+    std::uint8_t fTextLayout = kExtIsNameTail | kKeyInName;
+    bool fHasDisplay = false; // display data is stored for this entry
     TKyFileVisibleState fVisibleState = TKyFileVisibleState::vsNormal;
 };
 

@@ -89,8 +89,10 @@ void TKyFileList::InvertItems()
 void TKyFileList::ResetLargeIcon()
 {
     for (TKyFile* file : fItems) {
-        file->SetLargeImageIndex(-1);
-        file->SetLargeImageState(TImageState::isNoCheck);
+        file->ChangeDisplay([](TKyFileDisplay& aDisplay) {
+            aDisplay.LargeImageIndex = -1;
+            aDisplay.LargeImageState = TImageState::isNoCheck;
+        });
     }
 }
 

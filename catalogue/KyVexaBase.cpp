@@ -288,10 +288,12 @@ void TVexaBase::SetFileNameAndExtItem(TKyFile* aFile)
 void TVexaBase::ResetTexts(TKyFile* aFile)
 {
     SetTextsFromName(aFile, aFile->DataName());
-    aFile->SetSmallImageIndex(-1);
-    aFile->SetLargeImageIndex(-1);
-    aFile->SetSmallImageState(TImageState::isNoCheck);
-    aFile->SetLargeImageState(TImageState::isNoCheck);
+    aFile->ChangeDisplay([](TKyFileDisplay& aDisplay) {
+        aDisplay.SmallImageIndex = -1;
+        aDisplay.LargeImageIndex = -1;
+        aDisplay.SmallImageState = TImageState::isNoCheck;
+        aDisplay.LargeImageState = TImageState::isNoCheck;
+    });
 }
 
 void TVexaBase::SetFileNameAndExt()

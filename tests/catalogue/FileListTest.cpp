@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,31 @@ TEST_F(FileListTest, ResetLargeIconForgetsTheLargePictureOnly)
     EXPECT_EQ(fDir->SmallImageIndex(), 2);
     EXPECT_EQ(fDir->SmallImageState(), TImageState::isYes);
     EXPECT_EQ(fFile->LargeImageIndex(), 4); // not in the list
+}
+
+// Display data lives outside the entries, by address: a new entry at a freed one's address must not inherit it,
+// and an entry back at the defaults holds no room.
+TEST_F(FileListTest, DisplayDataGoesWithItsEntry)
+{
+    const std::size_t before = StoredDisplayCount();
+    fFile->SetExtNameIndex(7);
+    fFile->SetSmallImageState(TImageState::isChecking);
+    EXPECT_EQ(fFile->ExtNameIndex(), 7);
+    EXPECT_EQ(fFile->SmallImageState(), TImageState::isChecking);
+    EXPECT_EQ(fFile->SmallImageIndex(), -1);
+    EXPECT_EQ(fDir->ExtNameIndex(), -1);
+    EXPECT_EQ(StoredDisplayCount(), before + 1);
+    fFile->SetExtNameIndex(-1);
+    fFile->SetSmallImageState(TImageState::isNoCheck);
+    EXPECT_EQ(StoredDisplayCount(), before);
+
+    auto entry = std::make_unique<TKyFile>();
+    const TKyFile* address = entry.get();
+    entry->SetLargeImageIndex(5);
+    entry.reset();
+    EXPECT_EQ(StoredDisplayCount(), before);
+    entry = std::make_unique<TKyFile>(); // likely at the same address
+    EXPECT_EQ(entry->LargeImageIndex(), -1) << (entry.get() == address ? "same address" : "other address");
 }
 
 } // namespace
