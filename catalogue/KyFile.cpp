@@ -1,6 +1,8 @@
 #include "catalogue/KyFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "catalogue/KyFileList.h"
@@ -60,16 +62,70 @@ std::u16string ExtensionOf(std::u16string_view aName)
     return ext;
 }
 
-// A catalogue holds millions of entries: every byte here is a megabyte per million.
-static_assert(sizeof(void*) != 8 || sizeof(TKyFile) <= 80);
+// A catalogue holds millions of entries: every byte here is a megabyte per million, and one entry a cache line.
+static_assert(sizeof(void*) != 8 || sizeof(TKyFile) <= 64);
+
+namespace
+{
+
+// A folder's child list, which also keeps the folder's subtree count.
+class TKyChildList final : public TKyFileList
+{
+public:
+    std::int32_t SubFileCount = 1;
+};
+
+} // namespace
 
 TKyFile::TKyFile() = default;
 TKyFile::~TKyFile()
 {
     if (fTextLayout & kOwnsText)
-        delete[] fText;
-    if (fHasDisplay)
-        StoreDisplay(this, {});
+        delete[] TextBlock();
+    if (HasExtras())
+        StoreExtras(this, {});
+}
+
+std::int32_t TKyFile::FolderSubFileCount() const noexcept
+{
+    return static_cast<const TKyChildList*>(fChildFiles.get())->SubFileCount;
+}
+
+void TKyFile::StoreSubFileCount(std::int32_t aValue)
+{
+    if (fChildFiles)
+        static_cast<TKyChildList*>(fChildFiles.get())->SubFileCount = aValue;
+    else
+        ChangeExtras([&](TKyFileExtras& aExtras) {
+            aExtras.SubFileCount = aValue;
+        });
+}
+
+void TKyFile::MakeChildList()
+{
+    if (fChildFiles)
+        return;
+    const std::int32_t count = SubFileCount();
+    auto list = std::make_unique<TKyChildList>();
+    list->SubFileCount = count;
+    fChildFiles = std::move(list);
+    ChangeExtras([](TKyFileExtras& aExtras) {
+        aExtras.SubFileCount = 1;
+    }); // now kept with the list
+}
+
+void TKyFile::StoreWideAttr(std::uint32_t aValue)
+{
+    ChangeExtras([&](TKyFileExtras& aExtras) {
+        aExtras.Attr = aValue > UINT8_MAX ? aValue : 0;
+    });
+}
+
+std::size_t TKyFile::LongLength(std::size_t aWhich) const noexcept
+{
+    std::uint32_t length = 0;
+    std::memcpy(&length, fText - kLongHeaderUnits + 2 * aWhich, sizeof length);
+    return length;
 }
 
 void TKyFile::SetParent(TKyFile* aValue)
@@ -77,8 +133,7 @@ void TKyFile::SetParent(TKyFile* aValue)
     fParent = aValue;
     if (!aValue)
         return;
-    if (!aValue->fChildFiles)
-        aValue->fChildFiles = std::make_unique<TKyFileList>();
+    aValue->MakeChildList();
     aValue->fChildFiles->AddFile(this);
 }
 
@@ -86,8 +141,7 @@ void TKyFile::AppendChildren(std::span<TKyFile* const> aChildren)
 {
     if (aChildren.empty())
         return;
-    if (!fChildFiles)
-        fChildFiles = std::make_unique<TKyFileList>();
+    MakeChildList();
     fChildFiles->AddFiles(aChildren);
 }
 
@@ -95,16 +149,15 @@ void TKyFile::ReserveChildren(std::size_t aCount)
 {
     if (aCount == 0)
         return;
-    if (!fChildFiles)
-        fChildFiles = std::make_unique<TKyFileList>();
+    MakeChildList();
     fChildFiles->Reserve(fChildFiles->Items().size() + aCount);
 }
 
 std::u16string_view TKyFile::Ext() const noexcept
 {
     if (fTextLayout & kExtIsNameTail)
-        return {fText + fNameLength - fExtLength, fExtLength};
-    return {fText + fNameLength + ((fTextLayout & kKeyInName) ? 0 : fKeyLength), fExtLength};
+        return {fText + NameLength() - ExtLength(), ExtLength()};
+    return {fText + NameLength() + ((fTextLayout & kKeyInName) ? 0 : KeyLength()), ExtLength()};
 }
 
 void TKyFile::SetTexts(std::u16string_view aName,
@@ -116,27 +169,38 @@ void TKyFile::SetTexts(std::u16string_view aName,
     // then they take no room of their own.
     const bool keyInName = aName.starts_with(aKey);
     const bool extIsNameTail = aName.ends_with(aExt);
-    const std::size_t total = aName.size() + (keyInName ? 0 : aKey.size()) + (extIsNameTail ? 0 : aExt.size());
-    char16_t* text = aPool ? aPool->Allocate(total) : new char16_t[std::max<std::size_t>(total, 1)];
+    const bool longTexts = std::max(aName.size(), aKey.size()) > UINT16_MAX || aExt.size() > UINT8_MAX;
+    if (longTexts && std::max({aName.size(), aKey.size(), aExt.size()}) > UINT32_MAX)
+        throw std::length_error("text too long for a catalogue entry");
+    const std::size_t header = longTexts ? kLongHeaderUnits : 0;
+    const std::size_t total = header + aName.size() + (keyInName ? 0 : aKey.size()) + (extIsNameTail ? 0 : aExt.size());
+    char16_t* block = aPool ? aPool->Allocate(total) : new char16_t[std::max<std::size_t>(total, 1)];
+    if (longTexts) {
+        const std::uint32_t lengths[3] = {static_cast<std::uint32_t>(aName.size()),
+                                          static_cast<std::uint32_t>(aKey.size()),
+                                          static_cast<std::uint32_t>(aExt.size())};
+        std::memcpy(block, lengths, sizeof lengths);
+    }
+    char16_t* text = block + header;
     char16_t* out = std::copy(aName.begin(), aName.end(), text);
     if (!keyInName)
         out = std::copy(aKey.begin(), aKey.end(), out);
     if (!extIsNameTail)
         std::copy(aExt.begin(), aExt.end(), out);
     if (fTextLayout & kOwnsText)
-        delete[] fText; // only now: the views may have pointed into it
+        delete[] TextBlock(); // only now: the views may have pointed into it
     fText = text;
-    fNameLength = static_cast<std::uint32_t>(aName.size());
-    fKeyLength = static_cast<std::uint32_t>(aKey.size());
-    fExtLength = static_cast<std::uint32_t>(aExt.size());
+    fNameLength = longTexts ? 0 : static_cast<std::uint16_t>(aName.size());
+    fKeyLength = longTexts ? 0 : static_cast<std::uint16_t>(aKey.size());
+    fExtLength = longTexts ? 0 : static_cast<std::uint8_t>(aExt.size());
     fTextLayout = static_cast<std::uint8_t>((extIsNameTail ? kExtIsNameTail : 0) | (keyInName ? kKeyInName : 0)
-                                            | (aPool ? 0 : kOwnsText));
+                                            | (aPool ? 0 : kOwnsText) | (longTexts ? kLongTexts : 0));
     fNameRank = kNoNameRank;
 }
 
 TKyFileData TKyFile::Data() const
 {
-    return {fSize, fCreationTime, fLastWriteTime, fAttr, std::u16string(DataName())};
+    return {fSize, fCreationTime, fLastWriteTime, Attr(), std::u16string(DataName())};
 }
 
 void TKyFile::SetData(const TKyFileData& aData)
@@ -144,7 +208,7 @@ void TKyFile::SetData(const TKyFileData& aData)
     fSize = aData.Size;
     fCreationTime = aData.CreationTime;
     fLastWriteTime = aData.LastWriteTime;
-    fAttr = aData.Attr;
+    SetAttr(aData.Attr);
     const std::u16string ext = IsFolder() ? std::u16string() : ExtensionOf(aData.Name);
     SetTexts(aData.Name, {}, ext);
 }
@@ -179,15 +243,15 @@ void TKyFile::SetVisibleState(TKyFileVisibleState aValue)
         while (!pending.empty()) {
             TKyFile* file = pending.back();
             pending.pop_back();
-            if (file->fVisibleState != TKyFileVisibleState::vsHide)
-                file->fVisibleState = TKyFileVisibleState::vsError;
+            if (file->VisibleState() != TKyFileVisibleState::vsHide)
+                file->StoreVisibleState(TKyFileVisibleState::vsError);
             if (file->fChildFiles)
                 pending.insert(pending.end(), file->fChildFiles->Items().begin(), file->fChildFiles->Items().end());
         }
     }
-    if (fVisibleState == TKyFileVisibleState::vsHide && aValue == TKyFileVisibleState::vsError)
+    if (VisibleState() == TKyFileVisibleState::vsHide && aValue == TKyFileVisibleState::vsError)
         return;
-    fVisibleState = aValue;
+    StoreVisibleState(aValue);
 }
 
 std::u16string TKyFile::Path() const
@@ -196,7 +260,7 @@ std::u16string TKyFile::Path() const
     std::size_t length = 0;
     for (const TKyFile* file = this; file; file = file->fParent) {
         chain.push_back(file);
-        length += file->fNameLength + 1;
+        length += file->NameLength() + 1;
     }
     std::u16string path;
     path.reserve(length);
@@ -238,7 +302,7 @@ std::u16string TKyFile::Folder() const
 void TKyFile::SaveToStream(TKyWriteStream& aStream) const
 {
     SetTextStream(aStream, DataName());
-    aStream.WriteU32(fAttr);
+    aStream.WriteU32(Attr());
     aStream.WriteI64(fSize);
     aStream.WriteDouble(fCreationTime);
     aStream.WriteDouble(fLastWriteTime);

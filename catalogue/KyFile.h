@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/KyFileDisplay.h"
+#include "catalogue/KyFileExtras.h"
 #include "catalogue/KyFileTypes.h"
 #include "support/KyStream.h"
 
@@ -31,7 +31,7 @@ public:
     TKyFile(const TKyFile&) = delete;
     TKyFile& operator=(const TKyFile&) = delete;
 
-    bool IsFolder() const noexcept { return (fAttr & kAttrDirectory) != 0; }
+    bool IsFolder() const noexcept { return (fAttrByte & kAttrDirectory) != 0; }
 
     TKyFile* Parent() const noexcept { return fParent; }
     void SetParent(TKyFile* aValue); // also appends to aValue's child list; never removes from a former parent
@@ -44,18 +44,26 @@ public:
     // more memory than it needs. Nothing when aCount is 0 (the list is created with the first child).
     void ReserveChildren(std::size_t aCount);
 
-    std::int32_t SubFileCount() const noexcept { return fSubFileCount; }
-    void SetSubFileCount(std::int32_t aValue) noexcept { fSubFileCount = aValue; }
+    // A folder's count is kept with its child list: files, most entries, need none.
+    std::int32_t SubFileCount() const
+    {
+        return fChildFiles ? FolderSubFileCount() : HasExtras() ? Extras().SubFileCount : 1;
+    }
+    void SetSubFileCount(std::int32_t aValue)
+    {
+        if (fChildFiles || aValue != 1 || HasExtras())
+            StoreSubFileCount(aValue);
+    }
 
     // The search key (for a root: the display name of its search folder).
     std::u16string_view Name() const noexcept
     {
-        return {(fTextLayout & kKeyInName) ? fText : fText + fNameLength, fKeyLength};
+        return {(fTextLayout & kKeyInName) ? fText : fText + NameLength(), KeyLength()};
     }
     // The lower-case extension with its dot; empty for folders and names without a dot.
     std::u16string_view Ext() const noexcept;
     // The name the file system reports (for a root: its full path).
-    std::u16string_view DataName() const noexcept { return {fText, fNameLength}; }
+    std::u16string_view DataName() const noexcept { return {fText, NameLength()}; }
 
     TKyFileData Data() const;
     void SetData(const TKyFileData& aData); // the key is emptied and the extension taken from the new name
@@ -63,8 +71,13 @@ public:
     void SetSize(std::int64_t aValue) noexcept { fSize = aValue; }
     TDateTime CreationTime() const noexcept { return fCreationTime; }
     TDateTime LastWriteTime() const noexcept { return fLastWriteTime; }
-    std::uint32_t Attr() const noexcept { return fAttr; }
-    void SetAttr(std::uint32_t aValue) noexcept { fAttr = aValue; }
+    std::uint32_t Attr() const { return HasExtras() && Extras().Attr != 0 ? Extras().Attr : fAttrByte; }
+    void SetAttr(std::uint32_t aValue)
+    {
+        fAttrByte = static_cast<std::uint8_t>(aValue);
+        if (aValue > UINT8_MAX || HasExtras())
+            StoreWideAttr(aValue);
+    }
 
     void SetDataName(std::u16string_view aName); // keeps the key; the extension follows the new name
     void SetName(std::u16string_view aKey); // the search key or display name
@@ -77,13 +90,12 @@ public:
                   std::u16string_view aExt,
                   TKyTextPool* aPool = nullptr);
     // The data without its name; the texts stay.
-    void
-    SetFileData(std::int64_t aSize, TDateTime aCreationTime, TDateTime aLastWriteTime, std::uint32_t aAttr) noexcept
+    void SetFileData(std::int64_t aSize, TDateTime aCreationTime, TDateTime aLastWriteTime, std::uint32_t aAttr)
     {
         fSize = aSize;
         fCreationTime = aCreationTime;
         fLastWriteTime = aLastWriteTime;
-        fAttr = aAttr;
+        SetAttr(aAttr);
     }
 
     // Display data, kept apart from the entry (see TKyFileDisplay); all defaults until set.
@@ -97,14 +109,13 @@ public:
     void SetSmallImageState(TImageState aValue) { SetDisplayField(&TKyFileDisplay::SmallImageState, aValue); }
     TImageState LargeImageState() const { return Display().LargeImageState; }
     void SetLargeImageState(TImageState aValue) { SetDisplayField(&TKyFileDisplay::LargeImageState, aValue); }
-    TKyFileDisplay Display() const { return fHasDisplay ? StoredDisplay(this) : TKyFileDisplay{}; }
+    TKyFileDisplay Display() const { return HasExtras() ? Extras().Display : TKyFileDisplay{}; }
     template<typename Change>
     void ChangeDisplay(Change aChange)
     {
-        TKyFileDisplay display = Display();
-        aChange(display);
-        if (fHasDisplay || display != TKyFileDisplay{})
-            fHasDisplay = StoreDisplay(this, display);
+        ChangeExtras([&](TKyFileExtras& aExtras) {
+            aChange(aExtras.Display);
+        });
     }
     template<typename Field>
     void SetDisplayField(Field TKyFileDisplay::*aField, Field aValue)
@@ -119,7 +130,10 @@ public:
     std::int32_t ListIndex() const noexcept { return fListIndex; }
     void SetListIndex(std::int32_t aValue) noexcept { fListIndex = aValue; }
 
-    TKyFileVisibleState VisibleState() const noexcept { return fVisibleState; }
+    TKyFileVisibleState VisibleState() const noexcept
+    {
+        return static_cast<TKyFileVisibleState>(fShown & kVisibleStateBits);
+    }
     // Every entry below becomes vsError first; then this one takes aValue, except that vsHide never turns vsError.
     void SetVisibleState(TKyFileVisibleState aValue);
 
@@ -136,30 +150,63 @@ public:
     [[nodiscard]] bool LoadFromStream(TKyReadStream& aStream);
 
 private:
+    // Room for the few entries with texts too long for the lengths below: their three lengths as 32-bit numbers
+    // in front of the texts.
+    static constexpr std::size_t kLongHeaderUnits = 6;
+    std::size_t NameLength() const noexcept { return (fTextLayout & kLongTexts) ? LongLength(0) : fNameLength; }
+    std::size_t KeyLength() const noexcept { return (fTextLayout & kLongTexts) ? LongLength(1) : fKeyLength; }
+    std::size_t ExtLength() const noexcept { return (fTextLayout & kLongTexts) ? LongLength(2) : fExtLength; }
+    std::size_t LongLength(std::size_t aWhich) const noexcept;
+    char16_t* TextBlock() const noexcept { return (fTextLayout & kLongTexts) ? fText - kLongHeaderUnits : fText; }
+    std::int32_t FolderSubFileCount() const noexcept;
+    void StoreSubFileCount(std::int32_t aValue);
+    void StoreWideAttr(std::uint32_t aValue);
+    void MakeChildList();
+    void StoreVisibleState(TKyFileVisibleState aValue) noexcept
+    {
+        fShown = static_cast<std::uint8_t>((fShown & ~kVisibleStateBits) | static_cast<std::uint8_t>(aValue));
+    }
+    bool HasExtras() const noexcept { return (fShown & kHasExtras) != 0; }
+    TKyFileExtras Extras() const { return StoredExtras(this); }
+    template<typename Change>
+    void ChangeExtras(Change aChange)
+    {
+        TKyFileExtras extras = HasExtras() ? Extras() : TKyFileExtras{};
+        aChange(extras);
+        if (!HasExtras() && extras == TKyFileExtras{})
+            return;
+        const bool stored = StoreExtras(this, extras);
+        fShown = static_cast<std::uint8_t>((fShown & ~kHasExtras) | (stored ? kHasExtras : 0));
+    }
+
     TKyFile* fParent = nullptr; // not owned; none for a search-folder root
-    std::unique_ptr<TKyFileList> fChildFiles; // created with the first child; the list owns no entry
+    // Created with the first child; the list owns no entry and keeps the subtree count.
+    std::unique_ptr<TKyFileList> fChildFiles;
     char16_t* fText = nullptr; // reported name, then the key unless it begins the name, then the extension
                                // unless it ends the name; owned with kOwnsText, else in the catalogue's pool
     std::int64_t fSize = 0;
     TDateTime fCreationTime = 0;
     TDateTime fLastWriteTime = 0;
-    std::uint32_t fAttr = 0;
-    std::int32_t fSubFileCount = 1;
     std::int32_t fListIndex = 0; // serial number while the catalogue file is written or read
     std::uint32_t fNameRank = kNoNameRank; // see NameRank
-    std::uint32_t fNameLength = 0; // in UTF-16 units
-    std::uint32_t fKeyLength = 0;
-    std::uint32_t fExtLength = 0;
-    // How the texts lie, set together with them: one byte, written whole (a bit field's first write would read
-    // the fresh page of a new block first, and so fault twice).
+    // In UTF-16 units; with kLongTexts in front of the texts instead.
+    std::uint16_t fNameLength = 0;
+    std::uint16_t fKeyLength = 0;
+    std::uint8_t fExtLength = 0;
+    std::uint8_t fAttrByte = 0; // the attributes' low byte, which holds every attribute a scan records
+    // Flags are kept in whole bytes, written whole: a bit field's first write would read the fresh page of a new
+    // block first, and so fault twice.
+    // How the texts lie, set together with them.
     enum : std::uint8_t {
-        kExtIsNameTail = 1, // the extension is the last fExtLength units of the reported name
-        kKeyInName = 2, // the key is the first fKeyLength units of the reported name
+        kExtIsNameTail = 1, // the extension is the last units of the reported name
+        kKeyInName = 2, // the key is the first units of the reported name
         kOwnsText = 4,
+        kLongTexts = 8, // a length does not fit its field
     };
     std::uint8_t fTextLayout = kExtIsNameTail | kKeyInName;
-    bool fHasDisplay = false; // display data is stored for this entry
-    TKyFileVisibleState fVisibleState = TKyFileVisibleState::vsNormal;
+    // The visible state and whether the entry has extras: both change as the entry is shown.
+    enum : std::uint8_t { kVisibleStateBits = 3, kHasExtras = 4 };
+    std::uint8_t fShown = static_cast<std::uint8_t>(TKyFileVisibleState::vsNormal);
 };
 
 // The last path component of aPath: the text after its last '/' (empty for "/" and paths ending in '/').

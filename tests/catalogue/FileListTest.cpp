@@ -169,29 +169,57 @@ TEST_F(FileListTest, ResetLargeIconForgetsTheLargePictureOnly)
     EXPECT_EQ(fFile->LargeImageIndex(), 4); // not in the list
 }
 
-// Display data lives outside the entries, by address: a new entry at a freed one's address must not inherit it,
-// and an entry back at the defaults holds no room.
-TEST_F(FileListTest, DisplayDataGoesWithItsEntry)
+// What few entries have lives outside the entries, by address: a new entry at a freed one's address must not
+// inherit it, and an entry back at the defaults holds no room.
+TEST_F(FileListTest, ExtrasGoWithTheirEntry)
 {
-    const std::size_t before = StoredDisplayCount();
+    const std::size_t before = StoredExtrasCount();
     fFile->SetExtNameIndex(7);
     fFile->SetSmallImageState(TImageState::isChecking);
     EXPECT_EQ(fFile->ExtNameIndex(), 7);
     EXPECT_EQ(fFile->SmallImageState(), TImageState::isChecking);
     EXPECT_EQ(fFile->SmallImageIndex(), -1);
     EXPECT_EQ(fDir->ExtNameIndex(), -1);
-    EXPECT_EQ(StoredDisplayCount(), before + 1);
+    EXPECT_EQ(StoredExtrasCount(), before + 1);
     fFile->SetExtNameIndex(-1);
     fFile->SetSmallImageState(TImageState::isNoCheck);
-    EXPECT_EQ(StoredDisplayCount(), before);
+    EXPECT_EQ(StoredExtrasCount(), before);
 
     auto entry = std::make_unique<TKyFile>();
     const TKyFile* address = entry.get();
     entry->SetLargeImageIndex(5);
+    entry->SetAttr(0x12345678u | kAttrDirectory);
     entry.reset();
-    EXPECT_EQ(StoredDisplayCount(), before);
+    EXPECT_EQ(StoredExtrasCount(), before);
     entry = std::make_unique<TKyFile>(); // likely at the same address
     EXPECT_EQ(entry->LargeImageIndex(), -1) << (entry.get() == address ? "same address" : "other address");
+    EXPECT_EQ(entry->Attr(), 0u);
+}
+
+// Attributes beyond a byte and the count of an entry without children are kept whole, also while the entry's
+// other fields change.
+TEST_F(FileListTest, RareFieldValuesAreKeptWhole)
+{
+    TKyFile entry;
+    entry.SetAttr(0xABCD0000u | kAttrDirectory);
+    entry.SetSubFileCount(42);
+    entry.SetVisibleState(TKyFileVisibleState::vsHide);
+    entry.SetSmallImageIndex(3);
+    EXPECT_TRUE(entry.IsFolder());
+    EXPECT_EQ(entry.Attr(), 0xABCD0000u | kAttrDirectory);
+    EXPECT_EQ(entry.SubFileCount(), 42);
+    EXPECT_EQ(entry.VisibleState(), TKyFileVisibleState::vsHide);
+
+    TKyFile child;
+    child.SetParent(&entry); // the count moves to the new child list
+    EXPECT_EQ(entry.SubFileCount(), 42);
+    entry.SetSubFileCount(43);
+    entry.SetAttr(kAttrNormal);
+    EXPECT_EQ(entry.SubFileCount(), 43);
+    EXPECT_EQ(entry.Attr(), kAttrNormal);
+    EXPECT_FALSE(entry.IsFolder());
+    EXPECT_EQ(entry.SmallImageIndex(), 3);
+    EXPECT_EQ(entry.VisibleState(), TKyFileVisibleState::vsHide);
 }
 
 } // namespace

@@ -275,6 +275,10 @@ TEST(FileTextTest, TextsOfAnyLengthAreKeptWhole)
         EXPECT_EQ(file.DataName(), longKey);
         EXPECT_EQ(file.Name(), u"a.b");
         EXPECT_EQ(file.Ext(), u"");
+        const std::u16string longExt = u"." + std::u16string(300, u'e'); // too long for a short entry
+        file.SetTexts(u"a" + longExt, u"a" + longExt, longExt, inPool);
+        EXPECT_EQ(file.DataName(), u"a" + longExt);
+        EXPECT_EQ(file.Ext(), longExt);
         file.SetTexts(u"x.Y", u"x.y", u".y", inPool);
         EXPECT_EQ(file.DataName(), u"x.Y");
         EXPECT_EQ(file.Name(), u"x.y");
