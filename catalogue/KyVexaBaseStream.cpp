@@ -611,15 +611,7 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     const auto fileOf = [&](std::uint32_t aNode) {
         return aNode < count ? aEntries[aNode] : aRoots[aNode - count];
     };
-    for (std::size_t r = count; r < nodes; ++r)
-        fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
-    // The entries in list order, which after a load is their order in memory; the few folders stay cached.
-    for (std::size_t i = 0; i < count; ++i) {
-        TKyFile* file = aEntries[i];
-        file->SetSubFileCount(counts[i]);
-        file->SetParentAlone(fileOf(parents[i]));
-    }
-    // Each folder's child list in one run, in list order.
+    // Each folder's child list in one run, in list order; first, as a folder's count is kept with its list.
     std::vector<TKyFile*> level;
     for (std::size_t node = 0; node < nodes; ++node) {
         const std::uint32_t first = firstChild[node];
@@ -633,6 +625,14 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
             level.push_back(aEntries[children[k]]);
         }
         fileOf(static_cast<std::uint32_t>(node))->AppendChildren(level);
+    }
+    for (std::size_t r = count; r < nodes; ++r)
+        fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
+    // The entries in list order, which after a load is their order in memory; the few folders stay cached.
+    for (std::size_t i = 0; i < count; ++i) {
+        TKyFile* file = aEntries[i];
+        file->SetSubFileCount(counts[i]);
+        file->SetParentAlone(fileOf(parents[i]));
     }
     if (aWalk) {
         aWalk->Order = std::move(order);
