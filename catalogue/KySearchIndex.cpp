@@ -1,6 +1,7 @@
 #include "catalogue/KySearchIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -686,22 +687,24 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
     const std::vector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
     const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
     const auto marked = static_cast<std::size_t>(std::count(fMarks.begin(), fMarks.end(), std::uint8_t(1)));
+    if (marked == 0)
+        return;
     // Many marks lie scattered through the order: taking each entry without a branch (written to the next slot
     // always, kept when marked) beats mispredicting a third of them. Few marks are cheaper to branch over. The
     // room has one slot more than the marks for the writes that are not kept.
     const bool dense = marked * 16 > places.size();
-    const auto collect = [&](TKyFile** aTaken) {
+    const auto collectWith = [&](TKyFile** aTaken, auto aIsMarked) {
         std::size_t taken = 0;
         // Places are distinct, so no more than the marks are taken; the bound only guards the room.
         const auto takeDense = [&](std::size_t aIndex) {
             const std::uint32_t place = places[aIndex];
-            const bool mark = place != kNone && fMarks[place] != 0;
+            const bool mark = place != kNone && aIsMarked(place);
             aTaken[taken] = items[aIndex];
             taken += static_cast<std::size_t>(mark & (taken < marked));
         };
         const auto takeSparse = [&](std::size_t aIndex) {
             const std::uint32_t place = places[aIndex];
-            if (place != kNone && fMarks[place] && taken < marked)
+            if (place != kNone && aIsMarked(place) && taken < marked)
                 aTaken[taken++] = items[aIndex];
         };
         const auto run = [&](auto aTake) {
@@ -719,6 +722,16 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
             run(takeSparse);
         return taken;
     };
+    const auto collect = [&](TKyFile** aTaken) {
+        if (fMarks.size() < MarkBitsFrom)
+            return collectWith(aTaken, [&](std::uint32_t aPlace) {
+                return fMarks[aPlace] != 0;
+            });
+        const std::vector<std::uint8_t> bits = MarkBits();
+        return collectWith(aTaken, [&](std::uint32_t aPlace) {
+            return ((bits[aPlace >> 3] >> (aPlace & 7)) & 1) != 0;
+        });
+    };
     if (!aOut.OnAdd) {
         aOut.AddFilled(marked + 1, collect);
         return;
@@ -726,6 +739,19 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
     std::vector<TKyFile*> taken(marked + 1);
     taken.resize(collect(taken.data()));
     aOut.AddFiles(taken);
+}
+
+std::vector<std::uint8_t> TKySearchIndex::MarkBits() const
+{
+    std::vector<std::uint8_t> bits((fMarks.size() + 7) / 8, 0);
+    // Eight marks of 0 or 1 at a time, read little-endian (as the SSE2 code above implies): the multiplication
+    // moves byte i's low bit to bit 56 + i, with no carries.
+    for (std::size_t k = fMarked.First / 8; k < bits.size() && k * 8 < fMarked.Last; ++k) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, fMarks.data() + k * 8, std::min<std::size_t>(8, fMarks.size() - k * 8));
+        bits[k] = static_cast<std::uint8_t>((eight * 0x0102040810204080u) >> 56);
+    }
+    return bits;
 }
 
 bool TKySearchIndex::Marked(const TKyFile* aFile) const

@@ -154,22 +154,29 @@ protected:
             wrongMarks += fSearched->Check(file) != plain.Marked(file, aFocus, aSubFolders, aRequests) ? 1 : 0;
         EXPECT_EQ(wrongMarks, 0u);
 
-        TKyFileList result;
-        fSearched->GetResultList(result, TKySortType::stName, true);
-        EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byName);
-        fSearched->GetResultList(result, TKySortType::stName, false);
-        EXPECT_EQ(std::vector<const TKyFile*>(result.Items().rbegin(), result.Items().rend()), byName);
-        fSearched->GetResultList(result, TKySortType::stPath, true); // date order, oldest first
-        EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byDate);
-        // A list that reports each entry added gets them one by one, the same ones.
-        TKyFileList reported;
-        std::size_t adds = 0;
-        reported.OnAdd = [&](TKyFileList&) {
-            ++adds;
-        };
-        fSearched->GetResultList(reported, TKySortType::stName, true);
-        EXPECT_EQ(std::vector<const TKyFile*>(reported.Items().begin(), reported.Items().end()), byName);
-        EXPECT_EQ(adds, byName.size());
+        // Results are collected from the marks' bytes or, for many entries, from packed marks: both ways here.
+        const std::size_t markBitsFrom = TKySearchIndex::MarkBitsFrom;
+        for (const std::size_t from : {markBitsFrom, std::size_t(0)}) {
+            SCOPED_TRACE(from == 0 ? "packed marks" : "mark bytes");
+            TKySearchIndex::MarkBitsFrom = from;
+            TKyFileList result;
+            fSearched->GetResultList(result, TKySortType::stName, true);
+            EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byName);
+            fSearched->GetResultList(result, TKySortType::stName, false);
+            EXPECT_EQ(std::vector<const TKyFile*>(result.Items().rbegin(), result.Items().rend()), byName);
+            fSearched->GetResultList(result, TKySortType::stPath, true); // date order, oldest first
+            EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byDate);
+            // A list that reports each entry added gets them one by one, the same ones.
+            TKyFileList reported;
+            std::size_t adds = 0;
+            reported.OnAdd = [&](TKyFileList&) {
+                ++adds;
+            };
+            fSearched->GetResultList(reported, TKySortType::stName, true);
+            EXPECT_EQ(std::vector<const TKyFile*>(reported.Items().begin(), reported.Items().end()), byName);
+            EXPECT_EQ(adds, byName.size());
+        }
+        TKySearchIndex::MarkBitsFrom = markBitsFrom;
     }
 
     TKyFile* Folder(std::mt19937& aRandom)
