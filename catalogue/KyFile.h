@@ -98,7 +98,7 @@ public:
         SetAttr(aAttr);
     }
 
-    // Display data, kept apart from the entry (see TKyFileDisplay); all defaults until set.
+    // Display data, kept among the entry's extras (see TKyFileExtras); all defaults until set.
     std::int32_t ExtNameIndex() const { return Display().ExtNameIndex; }
     void SetExtNameIndex(std::int32_t aValue) { SetDisplayField(&TKyFileDisplay::ExtNameIndex, aValue); }
     std::int32_t SmallImageIndex() const { return Display().SmallImageIndex; }
@@ -115,13 +115,6 @@ public:
     {
         ChangeExtras([&](TKyFileExtras& aExtras) {
             aChange(aExtras.Display);
-        });
-    }
-    template<typename Field>
-    void SetDisplayField(Field TKyFileDisplay::*aField, Field aValue)
-    {
-        ChangeDisplay([&](TKyFileDisplay& aDisplay) {
-            aDisplay.*aField = aValue;
         });
     }
     // The entry's place in its catalogue's name order; kNoNameRank once its key changed since.
@@ -166,6 +159,13 @@ private:
     {
         fShown = static_cast<std::uint8_t>((fShown & ~kVisibleStateBits) | static_cast<std::uint8_t>(aValue));
     }
+    template<typename Field>
+    void SetDisplayField(Field TKyFileDisplay::*aField, Field aValue)
+    {
+        ChangeDisplay([&](TKyFileDisplay& aDisplay) {
+            aDisplay.*aField = aValue;
+        });
+    }
     bool HasExtras() const noexcept { return (fShown & kHasExtras) != 0; }
     TKyFileExtras Extras() const { return StoredExtras(this); }
     template<typename Change>
@@ -204,7 +204,7 @@ private:
         kLongTexts = 8, // a length does not fit its field
     };
     std::uint8_t fTextLayout = kExtIsNameTail | kKeyInName;
-    // The visible state and whether the entry has extras: both change as the entry is shown.
+    // The visible state, and whether the extras table holds something for the entry (mostly once it is shown).
     enum : std::uint8_t { kVisibleStateBits = 3, kHasExtras = 4 };
     std::uint8_t fShown = static_cast<std::uint8_t>(TKyFileVisibleState::vsNormal);
 };
