@@ -273,6 +273,13 @@ TEST_F(SearchIndexTest, ALoadedCatalogueIsSearchedAsTheScannedOne)
         Expect(folder, true, queries[i]);
         Expect(folder, false, queries[i]);
     }
+    // The ends of keys: a key cut short or run into the next one while the index is made shows here.
+    for (int i = 0; i < 24; ++i) {
+        const std::u16string_view key = loaded.GetFile(static_cast<int>(random() % loaded.Items().size()))->Name();
+        const std::u16string end(key.substr(key.size() - std::min<std::size_t>(key.size(), 2)));
+        SCOPED_TRACE(TextToUtf8(end));
+        Expect(nullptr, false, {{false, true, {end}}});
+    }
 }
 
 TEST_F(SearchIndexTest, RenamedEntriesAreFoundByTheirNewNamesOnly)
