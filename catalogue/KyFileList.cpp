@@ -99,7 +99,7 @@ void TKyFileList::ResetLargeIcon()
 void TKyFileList::SetFileIndex()
 {
     for (std::size_t i = 0; i < fItems.size(); ++i)
-        fItems[i]->SetListIndex(static_cast<std::int32_t>(i) + fStartIndex);
+        fItems[i]->SetListIndex(SerialAt(i, fStartIndex));
 }
 
 void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)

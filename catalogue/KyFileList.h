@@ -12,6 +12,18 @@
 namespace vexa
 {
 
+// The serial number (ListIndex) of the entry at aIndex of a list whose serials begin at aStart. Serials wrap
+// around past the largest 32-bit number, as a damaged or foreign file can make them, instead of overflowing.
+inline std::int32_t SerialAt(std::size_t aIndex, std::int32_t aStart) noexcept
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(aIndex) + static_cast<std::uint32_t>(aStart));
+}
+// The index that serial aSerial stands for in such a list (beyond the list for a serial before aStart).
+inline std::uint32_t IndexOfSerial(std::int32_t aSerial, std::int32_t aStart) noexcept
+{
+    return static_cast<std::uint32_t>(aSerial) - static_cast<std::uint32_t>(aStart);
+}
+
 // An ordered list of entries it does not own: the result list, child lists, the by-name copy.
 class TKyFileList
 {

@@ -163,7 +163,7 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
 
     // Places: a walk of the tree from the roots, each folder's entries before its next sibling.
     fMainPlaces.assign(count, kNone);
-    const std::int64_t start = aMainList.StartIndex();
+    const std::int32_t start = aMainList.StartIndex();
     std::vector<const TKyFile*> walk; // place -> entry, when the walk is not given
     std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root; when the walk is not given
     std::uint32_t placed = 0;
@@ -221,12 +221,12 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
             while (!pending.empty()) {
                 const TPending next = pending.back();
                 pending.pop_back();
-                const std::int64_t index = static_cast<std::int64_t>(next.File->ListIndex()) - start;
+                const std::int64_t index = IndexOfSerial(next.File->ListIndex(), start);
                 if (pending.size() > kAheadInWalk) {
                     // Unless a folder comes first, this entry is taken a few steps on; it was asked for when it was
                     // pushed, so it is in the cache by now: ask for its slots in the lists.
                     const TKyFile* coming = pending[pending.size() - 1 - kAheadInWalk].File;
-                    const std::int64_t comingIndex = static_cast<std::int64_t>(coming->ListIndex()) - start;
+                    const std::int64_t comingIndex = IndexOfSerial(coming->ListIndex(), start);
                     if (comingIndex >= 0 && comingIndex < count) {
                         __builtin_prefetch(&items[static_cast<std::size_t>(comingIndex)]);
                         __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(comingIndex)]);
@@ -443,7 +443,7 @@ std::uint32_t TKySearchIndex::PlaceOf(const TKyFile* aFile) const
     if (!fMainList || !aFile)
         return kNone;
     const std::vector<TKyFile*>& items = fMainList->Items();
-    const std::int64_t index = static_cast<std::int64_t>(aFile->ListIndex()) - fMainList->StartIndex();
+    const std::int64_t index = IndexOfSerial(aFile->ListIndex(), fMainList->StartIndex());
     if (index < 0 || index >= static_cast<std::int64_t>(items.size())
         || items[static_cast<std::size_t>(index)] != aFile)
         return kNone;

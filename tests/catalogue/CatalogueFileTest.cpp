@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -401,6 +402,35 @@ TEST_F(CatalogueFileTest, ParentsMayFollowTheirChildrenInTheFile)
     EXPECT_EQ(GetCountString(*loaded->GetFile(2)), u"2");
     EXPECT_EQ(GetCountString(*loaded->RootFiles().GetFile(0)), u"3");
     EXPECT_EQ(Save(*loaded), writer.Get());
+}
+
+// A block may start its serials anywhere, up to where they run past the largest 32-bit number: the entries are
+// still found, and written back numbered from the roots.
+TEST_F(CatalogueFileTest, SerialsNearTheTopOfTheirRangeAreSearched)
+{
+    const double date = 40000;
+    TByteWriter writer = Header(3, date);
+    writer.I32(1).Text(u"R").Text(u"/r").U8(1);
+    writer.I32(1).I32(0).Record(u"/r", 0x10, 0, date, -1);
+    writer.I32(4).I32(INT32_MAX - 1);
+    writer.Record(u"a1", 0x80, 1, 44000, 0).Record(u"b2", 0x80, 1, 43000, 0);
+    writer.Record(u"a3", 0x80, 1, 42000, 0).Record(u"b4", 0x80, 1, 41000, 0);
+    std::unique_ptr<TVexaBase> loaded;
+    std::u16string error;
+    ASSERT_EQ(Load(writer.Get(), loaded, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+    loaded->SetList(nullptr, false);
+    loaded->FindByName({u"a"}, true);
+    TKyFileList result;
+    loaded->GetResultList(result, TKySortType::stName, true);
+    ASSERT_EQ(result.Count(), 2);
+    EXPECT_EQ(result.GetFile(0)->DataName(), u"a1");
+    EXPECT_EQ(result.GetFile(1)->DataName(), u"a3");
+    for (const TKyFile* file : loaded->Items())
+        EXPECT_EQ(loaded->Check(file), file->DataName().starts_with(u"a")) << TextToUtf8(file->DataName());
+    std::unique_ptr<TVexaBase> again;
+    ASSERT_EQ(Load(Save(*loaded), again, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+    EXPECT_EQ(again->StartIndex(), 1);
+    EXPECT_EQ(again->GetFile(3)->Path(), u"/r/b4");
 }
 
 TEST_F(CatalogueFileTest, HolderKeepsItsCatalogueWhenAFileIsDamagedAndReportsOldVersions)
