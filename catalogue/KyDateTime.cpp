@@ -1,5 +1,6 @@
 #include "catalogue/KyDateTime.h"
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 
@@ -41,35 +42,42 @@ bool LocalOffset(std::int64_t aSeconds, long& aOffset)
     return true;
 }
 
-// The offset of local time from UTC at aSeconds. A scan converts millions of times, so offsets are cached per
-// quarter hour (time zones change offsets on quarter hours at the finest); a quarter whose two ends differ
-// is never cached.
+constexpr std::size_t kSlots = 8192;
+std::atomic<std::uint64_t> gOffsetsByDay[kSlots];
+
+// The offset of local time from UTC at aSeconds. A scan converts millions of times, and localtime_r takes a
+// lock that every thread shares, so offsets are cached per UTC day, in one table for all threads. A day whose
+// two ends differ (the offset changes in it) is never cached; zones change their offset months apart.
 bool CachedLocalOffset(std::int64_t aSeconds, long& aOffset)
 {
-    constexpr std::int64_t kQuarter = 900;
-    struct TSlot {
-        std::int64_t Quarter = INT64_MIN;
-        long Offset = 0;
-    };
-    thread_local TSlot cache[1024];
-    const std::int64_t quarter = aSeconds >= 0 ? aSeconds / kQuarter : (aSeconds - kQuarter + 1) / kQuarter;
-    TSlot& slot = cache[static_cast<std::uint64_t>(quarter) % 1024];
-    if (slot.Quarter == quarter) {
-        aOffset = slot.Offset;
+    constexpr std::int64_t kDay = 86400;
+    // A slot packs the day (biased, so that an empty slot matches none) above the offset; whole-word atomic
+    // loads and stores keep readers from seeing half of another thread's write.
+    const std::int64_t day = aSeconds >= 0 ? aSeconds / kDay : (aSeconds - kDay + 1) / kDay;
+    const auto tag = static_cast<std::uint32_t>(day + (std::int64_t(1) << 31));
+    std::atomic<std::uint64_t>& slot = gOffsetsByDay[static_cast<std::uint64_t>(day) % kSlots];
+    const std::uint64_t cached = slot.load(std::memory_order_relaxed);
+    if (static_cast<std::uint32_t>(cached >> 32) == tag) {
+        aOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(cached));
         return true;
     }
     long first = 0;
     long last = 0;
-    if (!LocalOffset(quarter * kQuarter, first) || !LocalOffset(quarter * kQuarter + kQuarter - 1, last))
+    if (!LocalOffset(day * kDay, first) || !LocalOffset(day * kDay + kDay - 1, last) || first != last)
         return LocalOffset(aSeconds, aOffset);
-    if (first != last)
-        return LocalOffset(aSeconds, aOffset);
-    slot = {quarter, first};
+    slot.store((std::uint64_t(tag) << 32) | static_cast<std::uint32_t>(static_cast<std::int32_t>(first)),
+               std::memory_order_relaxed);
     aOffset = first;
     return true;
 }
 
 } // namespace
+
+void ForgetLocalOffsets() noexcept
+{
+    for (std::atomic<std::uint64_t>& slot : gOffsetsByDay)
+        slot.store(0, std::memory_order_relaxed);
+}
 
 TDateTime InternalEncodeDateTime(std::uint16_t aYear,
                                  std::uint16_t aMonth,

@@ -21,6 +21,9 @@ TDateTime InternalEncodeDateTime(std::uint16_t aYear,
 TDateTime InternalFileTimeToDateTime(std::int64_t aTime);
 // A POSIX time (UTC) as local time; 0 when it cannot be converted.
 TDateTime UnixTimeToDateTime(std::int64_t aSeconds, std::uint32_t aNanoseconds);
+// Drops the offsets of local time cached by the conversions above; for a program that changes its time zone
+// (TZ and tzset) while it runs.
+void ForgetLocalOffsets() noexcept;
 // The current local time.
 TDateTime NowDateTime();
 

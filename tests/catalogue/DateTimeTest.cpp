@@ -28,12 +28,14 @@ void InZone(const char* aZone, const std::function<void()>& aBody)
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("TZ", aZone, 1);
     tzset();
+    ForgetLocalOffsets();
     std::thread(aBody).join();
     if (saved)
         setenv("TZ", saved->c_str(), 1);
     else
         unsetenv("TZ");
     tzset();
+    ForgetLocalOffsets();
 }
 
 TEST(DateTimeTest, EncodeCountsDaysFrom1899_12_30)
@@ -147,7 +149,7 @@ TEST(DateTimeTest, UnixTimesAcrossASummerTimeChange)
 
 // Offsets change on quarter hours nowadays, but not in the past: Kolkata moved from +5:21:10 to +5:30 at
 // 1905-12-31 18:38:50 UTC, Amsterdam from +0:19:32 to +1:19:32 at 1930-05-15 01:40:28 UTC. Every second around
-// such a change, walked forwards so that the quarter hour holding it is met first before the change, must
+// such a change, walked forwards so that the day holding it is met first before the change, must
 // agree with the C library's own conversion.
 TEST(DateTimeTest, UnixTimesAgreeWithTheCLibraryAroundOffsetChanges)
 {
