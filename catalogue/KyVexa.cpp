@@ -73,7 +73,11 @@ void TVexaThread::Execute()
 
 void TVexaThread::VexaBaseOnAdd()
 {
-    // One clock read per entry; the main thread hears of the scan at most every 100 ms.
+    // The main thread hears of the scan at most every 100 ms. The clock is read every 64 entries (a scan
+    // records one in a microsecond), so that a million entries do not cost a million clock reads.
+    if (!fFirstEvent && ++fAddedSinceClock < 64)
+        return;
+    fAddedSinceClock = 0;
     const std::uint32_t now = TickCount();
     if (!fFirstEvent && now - fLastEvent <= 100)
         return;

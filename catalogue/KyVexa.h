@@ -33,6 +33,7 @@ private:
     TVexaBase& fVexaBase; // owned by the holder
     bool fFirstEvent = true;
     std::uint32_t fLastEvent = 0; // milliseconds of the last progress event
+    std::uint32_t fAddedSinceClock = 0; // entries added since the clock was last read
     std::jthread fThread;
 };
 
