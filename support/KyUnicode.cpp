@@ -74,32 +74,34 @@ std::u16string DecodeFileName(std::string_view aBytes)
 
 void DecodeFileNameInto(std::string_view aBytes, std::u16string& aText)
 {
-    std::u16string& text = aText;
-    text.clear();
-    text.reserve(aBytes.size());
+    // A byte never makes more than one unit (a four-byte sequence makes two), so the text is sized for the
+    // bytes, written through a pointer and cut to length: a scan decodes a million names.
+    aText.resize(aBytes.size());
+    char16_t* out = aText.data();
     std::size_t pos = 0;
     while (pos < aBytes.size()) {
         const auto lead = static_cast<std::uint8_t>(aBytes[pos]);
         if (lead < 0x80) { // the common case first
-            text.push_back(lead);
+            *out++ = lead;
             ++pos;
             continue;
         }
         char32_t code = 0;
         const std::size_t length = DecodeSequence(aBytes, pos, code);
         if (length == 0) {
-            text.push_back(static_cast<char16_t>(kEscapeBase + lead));
+            *out++ = static_cast<char16_t>(kEscapeBase + lead);
             ++pos;
         } else if (code >= 0x10000) {
             code -= 0x10000;
-            text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+            *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
             pos += length;
         } else {
-            text.push_back(static_cast<char16_t>(code));
+            *out++ = static_cast<char16_t>(code);
             pos += length;
         }
     }
+    aText.resize(static_cast<std::size_t>(out - aText.data()));
 }
 
 std::string EncodeFileName(std::u16string_view aText)
