@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "catalogue/KyFileTypes.h"
+
 namespace vexa
 {
 
-TKyListingPool::TKyListingPool(TKyFileSystem& aFileSystem, unsigned aThreads, const std::atomic<bool>& aEscape)
+TKyListingPool::TKyListingPool(TKyFileSystem& aFileSystem,
+                               unsigned aThreads,
+                               std::size_t aChildLimit,
+                               const std::atomic<bool>& aEscape)
     : fFileSystem(aFileSystem)
+    , fChildLimit(aChildLimit)
     , fEscape(aEscape)
 {
     for (unsigned i = 0; i < aThreads; ++i)
@@ -32,21 +38,58 @@ unsigned TKyListingPool::DefaultThreads()
     return std::min(cores - 1, 3u);
 }
 
-TKyListingPool::TJob* TKyListingPool::Request(std::string aPath, std::size_t aLimit)
+TKyListingPool::TJob* TKyListingPool::NewJob(std::string aPath,
+                                             std::size_t aLimit,
+                                             TJob* aParent,
+                                             std::uint64_t aDevice,
+                                             std::uint64_t aInode)
 {
-    TJob* handle = nullptr;
-    {
-        std::lock_guard lock(fMutex);
-        handle = &fJobs.emplace_back();
-        handle->Path = std::move(aPath);
-        handle->Limit = aLimit;
-        fQueued.push_back(handle);
-    }
-    fChanged.notify_one();
-    return handle;
+    TJob* job = &fJobs.emplace_back();
+    job->Path = std::move(aPath);
+    job->Limit = aLimit;
+    job->Parent = aParent;
+    job->Device = aDevice;
+    job->Inode = aInode;
+    fQueued.push_back(job);
+    return job;
 }
 
-bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries)
+TKyListingPool::TJob*
+TKyListingPool::Request(std::string aPath, std::size_t aLimit, std::uint64_t aDevice, std::uint64_t aInode)
+{
+    TJob* job = nullptr;
+    {
+        std::lock_guard lock(fMutex);
+        job = NewJob(std::move(aPath), aLimit, nullptr, aDevice, aInode);
+    }
+    fChanged.notify_one();
+    return job;
+}
+
+void TKyListingPool::Expand(TJob& aJob)
+{
+    aJob.Expanded = true;
+    aJob.ChildJobs.assign(aJob.Entries.size(), nullptr);
+    // Queued last to first, so that the first sub-folder, which the scan enters first, is listed first.
+    for (std::size_t i = aJob.Entries.size(); i-- > 0;) {
+        const TKyDirEntry& entry = aJob.Entries[i];
+        if ((entry.Attr & kAttrDirectory) == 0)
+            continue;
+        // A folder on the job's own chain (reached again through a link) is recorded but never entered.
+        bool onOwnChain = false;
+        for (const TJob* level = &aJob; level && !onOwnChain; level = level->Parent)
+            onOwnChain = level->Device == entry.Device && level->Inode == entry.Inode;
+        if (onOwnChain)
+            continue;
+        std::string path = aJob.Path;
+        if (path.empty() || path.back() != '/')
+            path.push_back('/');
+        path.append(entry.Name);
+        aJob.ChildJobs[i] = NewJob(std::move(path), fChildLimit, &aJob, entry.Device, entry.Inode);
+    }
+}
+
+bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries, std::vector<TJob*>& aChildJobs)
 {
     std::unique_lock lock(fMutex);
     if (aJob->State == TJob::TState::Queued) {
@@ -68,8 +111,16 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries)
         fQueued.pop_back();
         RunUnlocked(*other, lock);
     }
+    if (!aJob->Expanded) {
+        Expand(*aJob);
+        if (!fQueued.empty())
+            fChanged.notify_all();
+    }
+    fEntriesAhead -= aJob->Entries.size();
     aEntries = std::move(aJob->Entries);
+    aChildJobs = std::move(aJob->ChildJobs);
     aJob->Entries = {};
+    aJob->ChildJobs = {};
     aJob->Path = {};
     return aJob->Listed;
 }
@@ -79,8 +130,13 @@ void TKyListingPool::RunUnlocked(TJob& aJob, std::unique_lock<std::mutex>& aLock
     aJob.State = TJob::TState::Running;
     aLock.unlock();
     aJob.Listed = !fEscape.load(std::memory_order_relaxed) && fFileSystem.List(aJob.Path, aJob.Limit, aJob.Entries);
+    if (!aJob.Listed)
+        aJob.Entries.clear();
     aLock.lock();
     aJob.State = TJob::TState::Done;
+    fEntriesAhead += aJob.Entries.size();
+    if (fEntriesAhead <= EntriesAhead)
+        Expand(aJob);
     fChanged.notify_all();
 }
 

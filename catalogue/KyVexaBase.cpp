@@ -12,28 +12,18 @@ namespace vexa
 namespace
 {
 
-// One folder being listed by the scan.
+// One folder being recorded by the scan.
 struct TScanFrame {
     TKyFile* Folder;
     std::vector<TKyDirEntry> Entries;
     std::vector<TKyListingPool::TJob*> ChildJobs; // per entry: the listing of a folder to enter, else null
     std::size_t Next; // the entry to record next
-    std::size_t PathLength; // the folder's path is the first PathLength bytes of the scan's path buffer
-    std::uint64_t Device;
-    std::uint64_t Inode;
 };
 
 void SetBySr(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr)
 {
     aFile->SetParent(aParent);
     aFile->SetData({aSr.Size, aSr.CreationTime, aSr.LastWriteTime, aSr.Attr, DecodeFileName(aSr.Name)});
-}
-
-void AppendPath(std::string& aPath, std::string_view aName)
-{
-    if (aPath.empty() || aPath.back() != '/')
-        aPath.push_back('/');
-    aPath.append(aName);
 }
 
 bool IsUsableName(std::u16string_view aName)
@@ -122,31 +112,11 @@ void TVexaBase::GetFileList()
 
     // Entries are recorded on this thread in depth-first order; the listings of folders it will reach run
     // ahead on helper threads.
-    TKyListingPool pool(fFileSystem, ListingThreads, fEscape);
     const std::size_t limit = FileLimitation
         ? static_cast<std::size_t>(std::max<std::int64_t>(FileLimitationCount, 0) + 1)
         : SIZE_MAX; // n > limit stops a listing, so a folder keeps limit + 1 entries
+    TKyListingPool pool(fFileSystem, ListingThreads, limit, fEscape);
     std::vector<TScanFrame> frames;
-    std::string path;
-    // Queues the listings of the sub-folders of the newest frame, whose path is in `path`. A folder on the
-    // frame's own chain (reached again through a link) is recorded but never entered.
-    const auto requestChildren = [&] {
-        TScanFrame& frame = frames.back();
-        frame.ChildJobs.assign(frame.Entries.size(), nullptr);
-        for (std::size_t i = frame.Entries.size(); i-- > 0;) {
-            const TKyDirEntry& entry = frame.Entries[i];
-            if ((entry.Attr & kAttrDirectory) == 0)
-                continue;
-            const bool onOwnChain = std::any_of(frames.begin(), frames.end(), [&](const TScanFrame& aFrame) {
-                return aFrame.Device == entry.Device && aFrame.Inode == entry.Inode;
-            });
-            if (onOwnChain)
-                continue;
-            std::string childPath = path;
-            AppendPath(childPath, entry.Name);
-            frame.ChildJobs[i] = pool.Request(std::move(childPath), limit);
-        }
-    };
 
     for (int i = 0; i < fRootDirs.Count(); ++i) {
         const TKyKeyValueItem& folder = fRootDirs.KeyValueItem(i);
@@ -160,13 +130,14 @@ void TVexaBase::GetFileList()
         if (!found || !root->IsFolder() || Escape())
             continue;
 
-        path = EncodeFileName(root->Path());
-        TScanFrame top{root, {}, {}, 0, path.size(), rootEntry.Device, rootEntry.Inode};
-        if (!pool.Take(pool.Request(path, SIZE_MAX), top.Entries)) // the roots' own level has no limit
+        TScanFrame top{root, {}, {}, 0};
+        // The search folder's own level has no limit.
+        TKyListingPool::TJob* job =
+            pool.Request(EncodeFileName(root->Path()), SIZE_MAX, rootEntry.Device, rootEntry.Inode);
+        if (!pool.Take(job, top.Entries, top.ChildJobs))
             continue;
         root->ReserveChildren(top.Entries.size());
         frames.push_back(std::move(top));
-        requestChildren();
         while (!frames.empty() && !Escape()) {
             TScanFrame& frame = frames.back();
             if (frame.Next == frame.Entries.size()) {
@@ -174,22 +145,17 @@ void TVexaBase::GetFileList()
                 continue;
             }
             const std::size_t index = frame.Next++;
-            const TKyDirEntry& entry = frame.Entries[index];
             TKyFile* file = NewFile();
-            RecordEntry(file, frame.Folder, entry);
+            RecordEntry(file, frame.Folder, frame.Entries[index]);
             AddFile(file);
-            TKyListingPool::TJob* job = frame.ChildJobs[index];
-            if (!job)
+            TKyListingPool::TJob* childJob = frame.ChildJobs[index];
+            if (!childJob)
                 continue;
-            TScanFrame child{file, {}, {}, 0, 0, entry.Device, entry.Inode};
-            path.resize(frame.PathLength);
-            AppendPath(path, entry.Name);
-            child.PathLength = path.size();
-            if (!pool.Take(job, child.Entries) || child.Entries.empty())
+            TScanFrame child{file, {}, {}, 0};
+            if (!pool.Take(childJob, child.Entries, child.ChildJobs) || child.Entries.empty())
                 continue;
             file->ReserveChildren(child.Entries.size());
-            frames.push_back(std::move(child)); // `frame` and `entry` are not used past this point
-            requestChildren();
+            frames.push_back(std::move(child)); // `frame` is not used past this point
         }
         frames.clear();
     }

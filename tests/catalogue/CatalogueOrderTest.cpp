@@ -482,12 +482,19 @@ TEST(CatalogueOrderTest, ParallelScanEqualsTheSerialOne)
         return base;
     };
     const auto serial = scan(0);
-    for (const unsigned threads : {1u, 3u}) {
-        SCOPED_TRACE(threads);
-        const auto parallel = scan(threads);
-        EXPECT_EQ(Describe(parallel->Items()), Describe(serial->Items()));
-        EXPECT_EQ(Describe(parallel->SortedByNameFiles().Items()), Describe(serial->SortedByNameFiles().Items()));
+    // Helpers expand the folders they list up to a bound of entries held ahead; past it the scan expands them
+    // when it takes them. Both ways, and a mix of them, give the serial catalogue.
+    const std::size_t entriesAhead = TKyListingPool::EntriesAhead;
+    for (const std::size_t ahead : {entriesAhead, std::size_t(0), std::size_t(30)}) {
+        TKyListingPool::EntriesAhead = ahead;
+        for (const unsigned threads : {0u, 1u, 3u}) {
+            SCOPED_TRACE(::testing::Message() << threads << " helpers, " << ahead << " entries ahead");
+            const auto parallel = scan(threads);
+            EXPECT_EQ(Describe(parallel->Items()), Describe(serial->Items()));
+            EXPECT_EQ(Describe(parallel->SortedByNameFiles().Items()), Describe(serial->SortedByNameFiles().Items()));
+        }
     }
+    TKyListingPool::EntriesAhead = entriesAhead;
     EXPECT_GT(serial->Count(), 500);
 }
 
