@@ -61,10 +61,10 @@ void ParallelSort(std::vector<T>& aItems, Less aLess)
     std::inplace_merge(aItems.begin(), middle, aItems.end(), aLess);
 }
 
-// Sorts records by their std::uint64_t field Key, stably, eleven bits a pass from the lowest; bits in which no two
-// keys differ cost no pass. Large inputs are counted and scattered by two threads, each taking one half.
-template<typename T>
-void RadixSortByKey(std::vector<T>& aItems)
+// Sorts records by the std::uint64_t aKeyOf(record), stably, eleven bits a pass from the lowest; bits in which no
+// two keys differ cost no pass. Large inputs are counted and scattered by two threads, each taking one half.
+template<typename T, typename KeyOf>
+void RadixSortBy(std::vector<T>& aItems, KeyOf aKeyOf)
 {
     constexpr int kDigitBits = 11;
     constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
@@ -89,8 +89,9 @@ void RadixSortByKey(std::vector<T>& aItems)
         std::uint64_t allBits = ~std::uint64_t(0);
         std::uint64_t anyBits = 0;
         for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i) {
-            allBits &= aItems[i].Key;
-            anyBits |= aItems[i].Key;
+            const std::uint64_t key = aKeyOf(aItems[i]);
+            allBits &= key;
+            anyBits |= key;
         }
         all[aPart] = allBits;
         any[aPart] = anyBits;
@@ -109,7 +110,7 @@ void RadixSortByKey(std::vector<T>& aItems)
             counts.fill(0);
             const std::vector<T>& source = *from;
             for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i)
-                ++counts[(source[i].Key >> shift) & (kBuckets - 1)];
+                ++counts[(aKeyOf(source[i]) >> shift) & (kBuckets - 1)];
         });
         // Bucket b of a part starts after every smaller bucket and after bucket b of the part before.
         std::size_t next = 0;
@@ -125,12 +126,21 @@ void RadixSortByKey(std::vector<T>& aItems)
             const std::vector<T>& source = *from;
             std::vector<T>& target = *to;
             for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i)
-                target[start[(source[i].Key >> shift) & (kBuckets - 1)]++] = source[i];
+                target[start[(aKeyOf(source[i]) >> shift) & (kBuckets - 1)]++] = source[i];
         });
         std::swap(from, to);
     }
     if (from != &aItems)
         aItems.swap(buffer);
+}
+
+// The same by the records' std::uint64_t field Key.
+template<typename T>
+void RadixSortByKey(std::vector<T>& aItems)
+{
+    RadixSortBy(aItems, [](const T& aItem) {
+        return aItem.Key;
+    });
 }
 
 // The indices of aItems in about the order of the objects' addresses (to the kilobyte, or coarser for items

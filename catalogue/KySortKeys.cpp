@@ -171,10 +171,15 @@ void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
             keys[i] = {group, file->NameRank(), key, file};
         }
     });
-    ParallelSort(keys, [](const TRankedKey& a, const TRankedKey& b) {
-        if (a.Group != b.Group)
-            return a.Group < b.Group;
-        return a.Key != b.Key ? a.Key < b.Key : a.Rank < b.Rank;
+    // By group, key and rank: stable radix sorts from the least significant of them.
+    RadixSortBy(keys, [](const TRankedKey& aKey) {
+        return std::uint64_t(aKey.Rank);
+    });
+    RadixSortBy(keys, [](const TRankedKey& aKey) {
+        return aKey.Key;
+    });
+    RadixSortBy(keys, [](const TRankedKey& aKey) {
+        return std::uint64_t(aKey.Group);
     });
     for (std::size_t i = 0; i < keys.size(); ++i)
         aItems[i] = keys[i].File;
