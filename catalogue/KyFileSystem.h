@@ -27,7 +27,8 @@ class TKyFileSystem
 public:
     virtual ~TKyFileSystem() = default;
     // The entries of the folder at aPath in the system's order, without ".", ".." and hidden entries, and no
-    // more than the first aLimit of them. False when the folder cannot be listed. Called from several threads.
+    // more than the first aLimit of them, in place of what aEntries held (whose storage may be reused). False
+    // when the folder cannot be listed. Called from several threads.
     [[nodiscard]] virtual bool
     List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries) = 0;
     // The entry at aPath itself, whatever its attributes; its Name is the path's last component.

@@ -125,9 +125,22 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries, std::v
     return aJob->Listed;
 }
 
+void TKyListingPool::Recycle(std::vector<TKyDirEntry>&& aEntries)
+{
+    // A few are enough: the scan hands one back for each folder it leaves, the listings take one each.
+    constexpr std::size_t kMostSpare = 16;
+    std::lock_guard lock(fMutex);
+    if (fSpare.size() < kMostSpare)
+        fSpare.push_back(std::move(aEntries));
+}
+
 void TKyListingPool::RunUnlocked(TJob& aJob, std::unique_lock<std::mutex>& aLock)
 {
     aJob.State = TJob::TState::Running;
+    if (!fSpare.empty()) {
+        aJob.Entries = std::move(fSpare.back());
+        fSpare.pop_back();
+    }
     aLock.unlock();
     aJob.Listed = !fEscape.load(std::memory_order_relaxed) && fFileSystem.List(aJob.Path, aJob.Limit, aJob.Entries);
     if (!aJob.Listed)

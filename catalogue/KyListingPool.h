@@ -55,6 +55,10 @@ public:
     // (a folder that is the listed folder itself or one it lies in, reached again through a link, has none).
     bool Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries, std::vector<TJob*>& aChildJobs);
 
+    // Takes back the entries of a taken job once the scan is done with them: the next listing reuses their
+    // storage, names included.
+    void Recycle(std::vector<TKyDirEntry>&& aEntries);
+
     // Helper threads worth starting on this machine.
     static unsigned DefaultThreads();
 
@@ -78,6 +82,7 @@ private:
     std::deque<TJob> fJobs; // every job of the scan; a taken job keeps only its empty shell
     std::vector<TJob*> fQueued; // jobs no one has started, listed from the back
     std::size_t fEntriesAhead = 0; // entries listed and not taken yet
+    std::vector<std::vector<TKyDirEntry>> fSpare; // recycled entries for the next listings
     bool fStopping = false;
     std::vector<std::jthread> fThreads;
 };

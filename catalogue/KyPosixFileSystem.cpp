@@ -71,29 +71,37 @@ TKyPosixFileSystem::~TKyPosixFileSystem()
 
 bool TKyPosixFileSystem::List(const std::string& aPath, std::size_t aLimit, std::vector<TKyDirEntry>& aEntries)
 {
-    aEntries.clear();
+    // The entries already in aEntries are overwritten, so that names fit into the strings they had: a scan
+    // hands back the listings it is done with, and a million names then cost no allocation each.
+    std::size_t count = 0;
     const int fd = OpenFolder(aPath);
-    if (fd < 0)
+    if (fd < 0) {
+        aEntries.clear();
         return false;
+    }
     DIR* dir = fdopendir(fd);
     if (!dir) {
         close(fd);
+        aEntries.clear();
         return false;
     }
-    while (aEntries.size() < aLimit) {
+    while (count < aLimit) {
         const dirent* item = readdir(dir);
         if (!item)
             break;
         if (item->d_name[0] == '.') // ".", ".." and hidden entries
             continue;
-        TKyDirEntry entry;
+        if (count == aEntries.size())
+            aEntries.emplace_back();
+        TKyDirEntry& entry = aEntries[count];
         if (!StatEntry(fd, item->d_name, 0, entry)) // vanished since it was listed
             continue;
-        entry.Name = item->d_name;
+        entry.Name.assign(item->d_name);
         FinishAttr(entry);
-        aEntries.push_back(std::move(entry));
+        ++count;
     }
     closedir(dir);
+    aEntries.resize(count);
     return true;
 }
 

@@ -141,6 +141,7 @@ void TVexaBase::GetFileList()
         while (!frames.empty() && !Escape()) {
             TScanFrame& frame = frames.back();
             if (frame.Next == frame.Entries.size()) {
+                pool.Recycle(std::move(frame.Entries));
                 frames.pop_back();
                 continue;
             }

@@ -48,6 +48,43 @@ protected:
     TVexaBase fBase{fFileSystem};
 };
 
+// A listing reuses the entries it is given (the scan hands back those it is done with): whatever they held,
+// longer or shorter names, more or fewer entries, the result is the folder's entries alone.
+TEST_F(ScanTest, ListingOverRecycledEntriesGivesTheFolderAlone)
+{
+    fTemp.MakeFile("d/a.txt", 3);
+    fTemp.MakeFile("d/" + std::string(200, 'n'), 5);
+    fTemp.MakeFolder("d/sub");
+    const std::string folder = fTemp.Path() + "/d";
+    const auto describe = [](const std::vector<TKyDirEntry>& aEntries) {
+        std::vector<std::string> lines;
+        for (const TKyDirEntry& entry : aEntries)
+            lines.push_back(entry.Name + " " + std::to_string(entry.Size) + " " + std::to_string(entry.Attr));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    std::vector<TKyDirEntry> fresh;
+    ASSERT_TRUE(fFileSystem.List(folder, SIZE_MAX, fresh));
+    ASSERT_EQ(fresh.size(), 3u);
+
+    TKyDirEntry stale;
+    stale.Name = std::string(300, 'x');
+    stale.Size = 99;
+    stale.Attr = kAttrHidden;
+    for (const std::size_t held : {std::size_t(1), std::size_t(3), std::size_t(8)}) {
+        SCOPED_TRACE(held);
+        std::vector<TKyDirEntry> reused(held, stale);
+        ASSERT_TRUE(fFileSystem.List(folder, SIZE_MAX, reused));
+        EXPECT_EQ(describe(reused), describe(fresh));
+    }
+    std::vector<TKyDirEntry> reused(4, stale);
+    EXPECT_FALSE(fFileSystem.List(folder + "/missing", SIZE_MAX, reused));
+    EXPECT_TRUE(reused.empty());
+    reused.assign(4, stale);
+    ASSERT_TRUE(fFileSystem.List(folder, 2, reused)); // the limit counts the entries listed, not those held
+    EXPECT_EQ(reused.size(), 2u);
+}
+
 TEST_F(ScanTest, PerFolderLimitKeepsOneMoreThanTheCountBelowARootOnly)
 {
     for (int i = 0; i < 1500; ++i) {
