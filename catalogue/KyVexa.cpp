@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <sys/stat.h>
+
 #include "catalogue/KyCatalogueTexts.h"
 #include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
@@ -123,7 +125,9 @@ void TVexaStreamLoader::Execute()
     } else {
         fBase = fVexa.NewBase();
         std::u16string reason;
-        fResult.Status = fBase->LoadFromFileBytes(std::move(data), reason);
+        TKyNameRanks savedRanks;
+        const bool haveRanks = ReadNameRanks(fPath, savedRanks);
+        fResult.Status = fBase->LoadFromFileBytes(std::move(data), reason, haveRanks ? &savedRanks : nullptr);
         if (fResult.Status == TKyLoadStatus::Damaged) {
             fBase.reset();
             fResult.Error = CatalogueFileError(fPath, reason);
@@ -252,8 +256,10 @@ bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
         return false;
     }
     std::u16string reason;
+    TKyNameRanks savedRanks;
+    const bool haveRanks = ReadNameRanks(aPath, savedRanks);
     const auto load = [&](TVexaBase& aBase) {
-        return aBase.LoadFromFileBytes(std::move(data), reason);
+        return aBase.LoadFromFileBytes(std::move(data), reason, haveRanks ? &savedRanks : nullptr);
     };
     if (LoadAndInstall(load) == TKyLoadStatus::Damaged) {
         aError = CatalogueFileError(aPath, reason);
@@ -292,7 +298,21 @@ bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
         aError = FileMessage(aPath, texts::kCannotSave, ErrnoText(error));
         return false;
     }
+    SaveNameRanks(aPath);
     return true;
+}
+
+void TVexa::SaveNameRanks(const std::string& aPath) const
+{
+    TKyNameRanks ranks;
+    ranks.Ranks = fBase->NameRanks();
+    struct stat info {
+    };
+    if (ranks.Ranks.empty() || stat(aPath.c_str(), &info) != 0)
+        return;
+    ranks.FileSize = static_cast<std::uint64_t>(info.st_size);
+    ranks.LastUpdate = fBase->LastUpdate();
+    WriteNameRanks(aPath, ranks);
 }
 
 } // namespace vexa

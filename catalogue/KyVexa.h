@@ -99,11 +99,14 @@ public:
     // and also when nothing was. False when a load is already running.
     bool StartLoadFromFile(const std::string& aPath, std::function<void(const TKyLoadResult&)> aOnComplete);
     void SaveToStream(TKyWriteStream& aStream);
+    // Writes the catalogue to aPath, and its name ranks to the user's cache, which spares the next load of
+    // aPath sorting the names.
     [[nodiscard]] bool SaveToFile(const std::string& aPath, std::u16string& aError);
 
     std::unique_ptr<TVexaBase> NewBase() const { return std::make_unique<TVexaBase>(fFileSystem); }
 
 private:
+    void SaveNameRanks(const std::string& aPath) const;
     friend class TVexaThread;
     friend class TVexaStreamLoader;
 

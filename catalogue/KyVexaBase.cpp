@@ -4,6 +4,8 @@
 
 #include "catalogue/KyHankaku.h"
 #include "catalogue/KyListingPool.h"
+#include "catalogue/KyParallelSort.h"
+#include "catalogue/KySortCompare.h"
 #include "support/KyUnicode.h"
 
 namespace vexa
@@ -196,6 +198,54 @@ void TVexaBase::BuildNameOrder()
     for (std::size_t i = 0; i < byName.size(); ++i)
         byName[i]->SetNameRank(static_cast<std::uint32_t>(i));
     fRanksVersion = fSortedByNameFiles.Version();
+}
+
+bool TVexaBase::AdoptNameRanks(const std::vector<std::uint32_t>& aRanks)
+{
+    const std::size_t count = fItems.size();
+    if (aRanks.size() != count)
+        return false;
+    // Each rank once...
+    std::vector<TKyFile*> byName(count, nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t rank = aRanks[i];
+        if (rank >= count || byName[rank])
+            return false;
+        byName[rank] = fItems[i];
+    }
+    // ...and every neighbouring pair in name order (folders first, then by key); equal names may stand in
+    // either order, as the sort leaves them free. The entries lie all over memory in name order: fetched ahead.
+    std::atomic<bool> ordered = true;
+    RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
+        for (std::size_t i = std::max<std::size_t>(aBegin, 1); i < aEnd && ordered.load(std::memory_order_relaxed);
+             ++i) {
+            if (i + kPrefetchAhead < aEnd)
+                Prefetch(byName[i + kPrefetchAhead]);
+            if (i + kPrefetchAhead / 2 < aEnd)
+                __builtin_prefetch(byName[i + kPrefetchAhead / 2]->Name().data());
+            if (SortByName(byName[i - 1], byName[i]) > 0)
+                ordered = false;
+        }
+    });
+    if (!ordered)
+        return false;
+    fSortedByNameFiles.ClearFile();
+    fSortedByNameFiles.AddFiles(byName);
+    fSortedByNameFiles.SetSortState(TKySortType::stName, true);
+    for (std::size_t i = 0; i < count; ++i)
+        fItems[i]->SetNameRank(aRanks[i]);
+    fRanksVersion = fSortedByNameFiles.Version();
+    return true;
+}
+
+std::vector<std::uint32_t> TVexaBase::NameRanks() const
+{
+    if (fRanksVersion != fSortedByNameFiles.Version() || fSortedByNameFiles.Count() != Count())
+        return {};
+    std::vector<std::uint32_t> ranks(fItems.size());
+    for (std::size_t i = 0; i < fItems.size(); ++i)
+        ranks[i] = fItems[i]->NameRank();
+    return ranks;
 }
 
 void TVexaBase::RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr)

@@ -11,6 +11,7 @@
 #include "catalogue/KyFileList.h"
 #include "catalogue/KyFileSystem.h"
 #include "catalogue/KyListingPool.h"
+#include "catalogue/KyNameOrderCache.h"
 #include "catalogue/KySearchIndex.h"
 #include "catalogue/KyTextPool.h"
 #include "support/KyFileIO.h"
@@ -90,10 +91,21 @@ public:
     // Reads a whole catalogue file into this fresh catalogue. On Damaged, aError says what is wrong. aStreamRead,
     // when given, runs as soon as the stream's bytes are no longer needed, before the links, the name order and
     // the search index are made: the caller can free them then.
-    TKyLoadStatus
-    LoadFromStream(TKyReadStream& aStream, std::u16string& aError, const std::function<void()>& aStreamRead = {});
+    // aSavedRanks, when given, are name ranks saved with the file (see KyNameOrderCache.h): used for the name
+    // order when they were saved with a file of aStream's size and time of update and make a name order of the
+    // entries read; else the names are sorted.
+    TKyLoadStatus LoadFromStream(TKyReadStream& aStream,
+                                 std::u16string& aError,
+                                 const std::function<void()>& aStreamRead = {},
+                                 const TKyNameRanks* aSavedRanks = nullptr);
     // The same from a whole file's bytes, which are freed once read: they are as large as the catalogue's entries.
-    TKyLoadStatus LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError);
+    TKyLoadStatus
+    LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError, const TKyNameRanks* aSavedRanks = nullptr);
+    // The name rank of each entry of the main list, in its order, for saving beside the file; empty when the
+    // ranks are not those of the current name order.
+    std::vector<std::uint32_t> NameRanks() const;
+    // Whether the name order was taken from saved ranks by the last load.
+    bool NameOrderWasSaved() const noexcept { return fNameOrderWasSaved; }
 
     // A new entry owned by the catalogue.
     TKyFile* NewFile();
@@ -115,6 +127,9 @@ private:
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
     void ResetTexts(TKyFile* aFile); // keys and extension from the name, pictures to be looked up again
     void BuildNameOrder();
+    // The name order from saved ranks; false, with nothing changed, when they do not make a name order of the
+    // main list's entries.
+    bool AdoptNameRanks(const std::vector<std::uint32_t>& aRanks);
     void FreeEntries();
     TKySearchIndex& SearchIndex(); // rebuilt first when the lists or keys changed since
 
@@ -135,6 +150,7 @@ private:
     TKySearchIndex fSearchIndex;
     std::uint64_t fKeysVersion = 0; // counts key changes of entries already in the lists
     std::uint64_t fRanksVersion = UINT64_MAX; // the name list's version when its entries got their ranks
+    bool fNameOrderWasSaved = false;
 };
 
 // A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.

@@ -333,17 +333,24 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
         aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
 }
 
-TKyLoadStatus TVexaBase::LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError)
+TKyLoadStatus TVexaBase::LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError, const TKyNameRanks* aSavedRanks)
 {
     TKyReadStream stream(aData.Bytes());
-    return LoadFromStream(stream, aError, [&aData] {
-        aData = TKyFileBytes();
-    });
+    return LoadFromStream(
+        stream,
+        aError,
+        [&aData] {
+            aData = TKyFileBytes();
+        },
+        aSavedRanks);
 }
 
-TKyLoadStatus
-TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError, const std::function<void()>& aStreamRead)
+TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
+                                        std::u16string& aError,
+                                        const std::function<void()>& aStreamRead,
+                                        const TKyNameRanks* aSavedRanks)
 {
+    const std::size_t streamSize = aStream.Remaining();
     std::uint8_t version = 0;
     if (!aStream.Skip(sizeof kMagic) || !aStream.ReadU8(version) || !aStream.ReadDouble(fLastUpdate)
         || !aStream.ReadBool(IgnoreBigSmall) || !aStream.ReadBool(IgnoreZenHan) || !aStream.ReadBool(FileLimitation)
@@ -381,6 +388,13 @@ TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError, const 
         }
     }
     SetSortState(TKySortType::stDate, false);
+    const bool savedRanksFit = aSavedRanks && aSavedRanks->FileSize == streamSize
+        && std::bit_cast<std::uint64_t>(aSavedRanks->LastUpdate) == std::bit_cast<std::uint64_t>(fLastUpdate);
+    const auto buildNameOrder = [&] {
+        fNameOrderWasSaved = savedRanksFit && AdoptNameRanks(aSavedRanks->Ranks);
+        if (!fNameOrderWasSaved)
+            BuildNameOrder();
+    };
     // The name order reads only keys and folder bits, and neither the links nor the search index (but for its
     // name order) touches them: the links and then the index are built while the name order is sorted. A damaged
     // tree throws the name order away with the rest.
@@ -395,12 +409,12 @@ TVexaBase::LoadFromStream(TKyReadStream& aStream, std::u16string& aError, const 
                 fSearchIndex.SetKeysVersion(fKeysVersion);
             }
         });
-        BuildNameOrder();
+        buildNameOrder();
         linkAndIndex.Join();
     } else {
         linked = LinkAndCount(parents, linkError);
         if (linked)
-            BuildNameOrder();
+            buildNameOrder();
     }
     if (!linked) {
         aError = linkError;

@@ -9,6 +9,7 @@
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyFileTexts.h"
+#include "catalogue/KyNameOrderCache.h"
 #include "catalogue/KyVexa.h"
 #include "support/KyEventLoop.h"
 #include "support/KyFileIO.h"
@@ -681,6 +682,139 @@ TEST_F(CatalogueFileTest, ALargeDamagedFileIsRefusedWithTheReasonMetFirst)
         EXPECT_EQ(&vexa.Base(), current);
         EXPECT_EQ(vexa.Base().Count(), 6);
     }
+}
+
+} // namespace
+} // namespace vexa
+
+namespace vexa
+{
+namespace
+{
+
+// The name order as the keys and folder bits it walks through, and whether every entry knows its place in it.
+std::vector<std::u16string> NameOrderOf(const TVexaBase& aBase)
+{
+    std::vector<std::u16string> order;
+    const TKyFileList& byName = aBase.SortedByNameFiles();
+    for (int i = 0; i < byName.Count(); ++i) {
+        const TKyFile* file = byName.GetFile(i);
+        order.push_back((file->IsFolder() ? u"/" : u"") + std::u16string(file->Name()));
+        if (file->NameRank() != static_cast<std::uint32_t>(i))
+            order.push_back(u"rank out of place");
+    }
+    return order;
+}
+
+// A saved catalogue's name ranks go to the cache and spare the next load of that file its sort; ranks that were
+// damaged, belong to another state of the file or do not make a name order are ignored, and the names sorted.
+TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
+{
+    const Bytes file = TBigFile().Make();
+    TKyEventLoop loop;
+    TVexa saver(fFileSystem, loop);
+    TKyReadStream stream(file);
+    std::u16string error;
+    ASSERT_EQ(saver.LoadFromStream(stream, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+    EXPECT_FALSE(saver.Base().NameOrderWasSaved());
+    const std::vector<std::u16string> sorted = NameOrderOf(saver.Base());
+    TTempFolder temp;
+    const std::string path = temp.Path() + "/big.vexa";
+    ASSERT_TRUE(saver.SaveToFile(path, error)) << TextToUtf8(error);
+    const std::string ranksPath = NameRanksPath(path);
+    Bytes saved;
+    int errorNumber = 0;
+    ASSERT_TRUE(ReadWholeFile(ranksPath, saved, errorNumber)) << ranksPath;
+
+    const auto load = [&](bool aExpectSaved) {
+        TVexa loader(fFileSystem, loop);
+        ASSERT_TRUE(loader.LoadFromFile(path, error)) << TextToUtf8(error);
+        EXPECT_EQ(loader.Base().NameOrderWasSaved(), aExpectSaved);
+        EXPECT_TRUE(NameOrderOf(loader.Base()) == sorted);
+        // The order is the saver's own, entry for entry (the file keeps its entries in order).
+        if (aExpectSaved) {
+            for (int i = 0; i < loader.Base().Count(); ++i)
+                ASSERT_EQ(loader.Base().GetFile(i)->NameRank(), saver.Base().GetFile(i)->NameRank()) << i;
+        }
+    };
+    load(true);
+
+    constexpr std::size_t kHeader = 32;
+    const auto rankAt = [&](const Bytes& aBytes, std::size_t aEntry) {
+        std::uint32_t rank = 0;
+        std::memcpy(&rank, aBytes.data() + kHeader + 4 * aEntry, 4);
+        return rank;
+    };
+    // Two entries of different keys, as far apart in the name order as can be.
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < TBigFile::kEntries; ++i) {
+        if (rankAt(saved, i) == 0)
+            first = i;
+        if (rankAt(saved, i) == TBigFile::kEntries - 1)
+            last = i;
+    }
+    const struct {
+        const char* What;
+        std::function<void(Bytes&)> Damage;
+    } cases[] = {
+        {"cut short",
+         [](Bytes& aBytes) {
+             aBytes.resize(aBytes.size() - 4);
+         }},
+        {"not a ranks file",
+         [](Bytes& aBytes) {
+             aBytes[0] = 'X';
+         }},
+        {"another entry count",
+         [](Bytes& aBytes) {
+             aBytes.resize(aBytes.size() - 4);
+             aBytes[8] -= 1;
+         }},
+        {"another file size",
+         [](Bytes& aBytes) {
+             aBytes[16] ^= 1;
+         }},
+        {"another time of update",
+         [](Bytes& aBytes) {
+             aBytes[24] ^= 1;
+         }},
+        {"a rank twice",
+         [&](Bytes& aBytes) {
+             std::memcpy(aBytes.data() + kHeader + 4 * last, aBytes.data() + kHeader + 4 * first, 4);
+         }},
+        {"a rank past the end",
+         [&](Bytes& aBytes) {
+             aBytes[kHeader + 4 * first + 3] = 0x7F;
+         }},
+        {"two entries swapped",
+         [&](Bytes& aBytes) {
+             std::swap_ranges(aBytes.begin() + static_cast<std::ptrdiff_t>(kHeader + 4 * first),
+                              aBytes.begin() + static_cast<std::ptrdiff_t>(kHeader + 4 * first + 4),
+                              aBytes.begin() + static_cast<std::ptrdiff_t>(kHeader + 4 * last));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Bytes damaged = saved;
+        c.Damage(damaged);
+        ASSERT_TRUE(WriteFileAtomically(ranksPath, damaged, errorNumber));
+        load(false);
+    }
+    // Without a cache folder nothing is saved, and the load sorts.
+    ASSERT_EQ(unlink(ranksPath.c_str()), 0);
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = cache ? cache : "";
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("XDG_CACHE_HOME", "relative", 1);
+    unsetenv("HOME");
+    EXPECT_EQ(NameRanksPath(path), "");
+    ASSERT_TRUE(saver.SaveToFile(path, error)) << TextToUtf8(error);
+    load(false);
+    setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_NE(access(ranksPath.c_str(), F_OK), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@ set -u
 cli=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_CACHE_HOME=$work/cache # saved name ranks stay in the test's own folder
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_status() { # expected, then the command

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/KyDateTime.h"
+
+namespace vexa
+{
+
+// The name ranks of a saved catalogue, kept in the user's cache folder: sorting a million names is a fifth of a
+// load, reading and checking saved ranks far less. Only a cache: ranks that are missing, belong to another file
+// or do not make a name order of the loaded entries are ignored, and the names are sorted as without them.
+struct TKyNameRanks {
+    std::uint64_t FileSize = 0; // the catalogue file they were saved with...
+    TDateTime LastUpdate = 0; // ...and its time of update
+    std::vector<std::uint32_t> Ranks; // per entry, in the file's order: its place in the name order
+};
+
+// Where the ranks of the catalogue file aPath are kept: a file named by a hash of the absolute path, under
+// $XDG_CACHE_HOME/vexa (or ~/.cache/vexa). Empty when there is no home folder.
+std::string NameRanksPath(const std::string& aCataloguePath);
+// Reads them; false when there are none, or none whole.
+bool ReadNameRanks(const std::string& aCataloguePath, TKyNameRanks& aRanks);
+// Writes them, replacing what was there; a failure only costs the next load its speed.
+void WriteNameRanks(const std::string& aCataloguePath, const TKyNameRanks& aRanks);
+
+} // namespace vexa
