@@ -203,20 +203,24 @@ void TVexaBase::BuildNameOrder()
 bool TVexaBase::AdoptNameRanks(const std::vector<std::uint32_t>& aRanks)
 {
     const std::size_t count = fItems.size();
+    fSortedByNameFiles.ClearFile();
     if (aRanks.size() != count)
         return false;
     // Each rank once...
-    std::vector<TKyFile*> byName(count, nullptr);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t rank = aRanks[i];
-        if (rank >= count || byName[rank])
-            return false;
-        byName[rank] = fItems[i];
-    }
+    fSortedByNameFiles.AddFilled(count, [&](TKyFile** aByName) -> std::size_t {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t rank = aRanks[i];
+            if (rank >= count || aByName[rank])
+                return 0;
+            aByName[rank] = fItems[i];
+        }
+        return count;
+    });
     // ...and every neighbouring pair in name order (folders first, then by key); equal names may stand in
     // either order, as the sort leaves them free. The entries lie all over memory in name order: fetched ahead.
-    std::atomic<bool> ordered = true;
-    RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
+    const std::vector<TKyFile*>& byName = fSortedByNameFiles.Items();
+    std::atomic<bool> ordered = byName.size() == count;
+    RunInHalves(byName.size(), [&](std::size_t aBegin, std::size_t aEnd) {
         for (std::size_t i = std::max<std::size_t>(aBegin, 1); i < aEnd && ordered.load(std::memory_order_relaxed);
              ++i) {
             if (i + kPrefetchAhead < aEnd)
@@ -227,10 +231,10 @@ bool TVexaBase::AdoptNameRanks(const std::vector<std::uint32_t>& aRanks)
                 ordered = false;
         }
     });
-    if (!ordered)
+    if (!ordered) {
+        fSortedByNameFiles.ClearFile();
         return false;
-    fSortedByNameFiles.ClearFile();
-    fSortedByNameFiles.AddFiles(byName);
+    }
     fSortedByNameFiles.SetSortState(TKySortType::stName, true);
     for (std::size_t i = 0; i < count; ++i)
         fItems[i]->SetNameRank(aRanks[i]);

@@ -93,14 +93,13 @@ public:
     // the search index are made: the caller can free them then.
     // aSavedRanks, when given, are name ranks saved with the file (see KyNameOrderCache.h): used for the name
     // order when they were saved with a file of aStream's size and time of update and make a name order of the
-    // entries read; else the names are sorted.
+    // entries read; else the names are sorted. Their memory is freed once they have been looked at.
     TKyLoadStatus LoadFromStream(TKyReadStream& aStream,
                                  std::u16string& aError,
                                  const std::function<void()>& aStreamRead = {},
-                                 const TKyNameRanks* aSavedRanks = nullptr);
+                                 TKyNameRanks* aSavedRanks = nullptr);
     // The same from a whole file's bytes, which are freed once read: they are as large as the catalogue's entries.
-    TKyLoadStatus
-    LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError, const TKyNameRanks* aSavedRanks = nullptr);
+    TKyLoadStatus LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError, TKyNameRanks* aSavedRanks = nullptr);
     // The name rank of each entry of the main list, in its order, for saving beside the file; empty when the
     // ranks are not those of the current name order.
     std::vector<std::uint32_t> NameRanks() const;
@@ -127,8 +126,8 @@ private:
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
     void ResetTexts(TKyFile* aFile); // keys and extension from the name, pictures to be looked up again
     void BuildNameOrder();
-    // The name order from saved ranks; false, with nothing changed, when they do not make a name order of the
-    // main list's entries.
+    // The name order from saved ranks; false, with the name list empty, when they do not make a name order of
+    // the main list's entries.
     bool AdoptNameRanks(const std::vector<std::uint32_t>& aRanks);
     void FreeEntries();
     TKySearchIndex& SearchIndex(); // rebuilt first when the lists or keys changed since

@@ -333,7 +333,7 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
         aStream.WriteBytes(batches[(k - 1) % 2].data(), batches[(k - 1) % 2].size());
 }
 
-TKyLoadStatus TVexaBase::LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError, const TKyNameRanks* aSavedRanks)
+TKyLoadStatus TVexaBase::LoadFromFileBytes(TKyFileBytes aData, std::u16string& aError, TKyNameRanks* aSavedRanks)
 {
     TKyReadStream stream(aData.Bytes());
     return LoadFromStream(
@@ -348,7 +348,7 @@ TKyLoadStatus TVexaBase::LoadFromFileBytes(TKyFileBytes aData, std::u16string& a
 TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
                                         std::u16string& aError,
                                         const std::function<void()>& aStreamRead,
-                                        const TKyNameRanks* aSavedRanks)
+                                        TKyNameRanks* aSavedRanks)
 {
     const std::size_t streamSize = aStream.Remaining();
     std::uint8_t version = 0;
@@ -392,6 +392,8 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
         && std::bit_cast<std::uint64_t>(aSavedRanks->LastUpdate) == std::bit_cast<std::uint64_t>(fLastUpdate);
     const auto buildNameOrder = [&] {
         fNameOrderWasSaved = savedRanksFit && AdoptNameRanks(aSavedRanks->Ranks);
+        if (aSavedRanks)
+            aSavedRanks->Ranks = {}; // before the heap is trimmed at the end of the load
         if (!fNameOrderWasSaved)
             BuildNameOrder();
     };
