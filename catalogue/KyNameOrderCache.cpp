@@ -138,7 +138,7 @@ void WriteNameRanks(const std::string& aCataloguePath, const TKyNameRanks& aRank
     for (const std::uint32_t rank : aRanks.Ranks)
         PutU32(bytes, rank);
     int error = 0;
-    static_cast<void>(WriteFileAtomically(path, bytes, error));
+    static_cast<void>(WriteCacheFile(path, bytes, error));
 }
 
 } // namespace vexa

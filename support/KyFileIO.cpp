@@ -187,6 +187,29 @@ bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t>
     return writer.Open(aError) && writer.Write(aData, aError) && writer.Commit(aError);
 }
 
+bool WriteCacheFile(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
+{
+    static std::atomic<unsigned> sequence = 0;
+    const std::string temporary =
+        aPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        aError = errno;
+        return false;
+    }
+    const bool written = WriteAll(fd, aData);
+    aError = written ? 0 : errno;
+    if (close(fd) != 0 && written)
+        aError = errno;
+    if (aError == 0 && rename(temporary.c_str(), aPath.c_str()) != 0)
+        aError = errno;
+    if (aError != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 TKyAtomicFileWriter::TKyAtomicFileWriter(std::string aPath)
     : fPath(std::move(aPath))
 {

@@ -24,6 +24,9 @@ struct TKyFileBytes {
 // Replaces the file at aPath with aData so that aPath holds either the old or the new contents, never a part:
 // a new file beside it is written, flushed to disk and renamed over it. An existing file keeps its permissions.
 [[nodiscard]] bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError);
+// The same replacement without waiting for the disk, for caches: after a crash aPath may hold the old contents,
+// the new ones or an empty or partly written file, which a cache's reader must recognise as such.
+[[nodiscard]] bool WriteCacheFile(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError);
 
 // The same replacement for contents written piece by piece: Open, Write as often as needed, Commit. The disk
 // writes of each piece start at once, so that Commit has little left to wait for. Until Commit succeeds, aPath
