@@ -29,6 +29,32 @@ std::u16string FileMessage(const std::string& aPath, const char16_t* aMiddle, st
     return message;
 }
 
+// Keeps the name ranks of aBase, just saved to or loaded from the file aPath of aFileSize bytes, for the next
+// load of that file.
+void WriteRanksOf(const TVexaBase& aBase, const std::string& aPath, std::uint64_t aFileSize)
+{
+    TKyNameRanks ranks;
+    ranks.Ranks = aBase.NameRanks();
+    if (ranks.Ranks.empty())
+        return;
+    ranks.FileSize = aFileSize;
+    ranks.LastUpdate = aBase.LastUpdate();
+    WriteNameRanks(aPath, ranks);
+}
+
+// Loads aData, the whole file aPath, into aBase with the name ranks kept for that file; a load that had to sort
+// the names (the file was saved elsewhere or by an older version) keeps its ranks for the next one.
+TKyLoadStatus LoadCatalogueFile(TVexaBase& aBase, const std::string& aPath, TKyFileBytes aData, std::u16string& aReason)
+{
+    TKyNameRanks saved;
+    const bool haveRanks = ReadNameRanks(aPath, saved);
+    const std::uint64_t size = aData.Size;
+    const TKyLoadStatus status = aBase.LoadFromFileBytes(std::move(aData), aReason, haveRanks ? &saved : nullptr);
+    if (status == TKyLoadStatus::Loaded && !aBase.NameOrderWasSaved())
+        WriteRanksOf(aBase, aPath, size);
+    return status;
+}
+
 } // namespace
 
 std::u16string CatalogueFileError(const std::string& aPath, std::u16string_view aReason)
@@ -125,9 +151,7 @@ void TVexaStreamLoader::Execute()
     } else {
         fBase = fVexa.NewBase();
         std::u16string reason;
-        TKyNameRanks savedRanks;
-        const bool haveRanks = ReadNameRanks(fPath, savedRanks);
-        fResult.Status = fBase->LoadFromFileBytes(std::move(data), reason, haveRanks ? &savedRanks : nullptr);
+        fResult.Status = LoadCatalogueFile(*fBase, fPath, std::move(data), reason);
         if (fResult.Status == TKyLoadStatus::Damaged) {
             fBase.reset();
             fResult.Error = CatalogueFileError(fPath, reason);
@@ -256,10 +280,8 @@ bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
         return false;
     }
     std::u16string reason;
-    TKyNameRanks savedRanks;
-    const bool haveRanks = ReadNameRanks(aPath, savedRanks);
     const auto load = [&](TVexaBase& aBase) {
-        return aBase.LoadFromFileBytes(std::move(data), reason, haveRanks ? &savedRanks : nullptr);
+        return LoadCatalogueFile(aBase, aPath, std::move(data), reason);
     };
     if (LoadAndInstall(load) == TKyLoadStatus::Damaged) {
         aError = CatalogueFileError(aPath, reason);
@@ -298,21 +320,11 @@ bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
         aError = FileMessage(aPath, texts::kCannotSave, ErrnoText(error));
         return false;
     }
-    SaveNameRanks(aPath);
-    return true;
-}
-
-void TVexa::SaveNameRanks(const std::string& aPath) const
-{
-    TKyNameRanks ranks;
-    ranks.Ranks = fBase->NameRanks();
     struct stat info {
     };
-    if (ranks.Ranks.empty() || stat(aPath.c_str(), &info) != 0)
-        return;
-    ranks.FileSize = static_cast<std::uint64_t>(info.st_size);
-    ranks.LastUpdate = fBase->LastUpdate();
-    WriteNameRanks(aPath, ranks);
+    if (stat(aPath.c_str(), &info) == 0)
+        WriteRanksOf(*fBase, aPath, static_cast<std::uint64_t>(info.st_size));
+    return true;
 }
 
 } // namespace vexa

@@ -106,7 +106,6 @@ public:
     std::unique_ptr<TVexaBase> NewBase() const { return std::make_unique<TVexaBase>(fFileSystem); }
 
 private:
-    void SaveNameRanks(const std::string& aPath) const;
     friend class TVexaThread;
     friend class TVexaStreamLoader;
 

@@ -800,6 +800,8 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
         c.Damage(damaged);
         ASSERT_TRUE(WriteFileAtomically(ranksPath, damaged, errorNumber));
         load(false);
+        // The load that sorted left its ranks for the next one.
+        load(true);
     }
     // Without a cache folder nothing is saved, and the load sorts.
     ASSERT_EQ(unlink(ranksPath.c_str()), 0);
