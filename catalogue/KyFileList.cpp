@@ -117,6 +117,13 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
     ++fVersion;
 }
 
+void TKyFileList::TakeSorted(std::vector<TKyFile*>&& aItems, TKySortType aSortType, bool aBeginSmall)
+{
+    fItems = std::move(aItems);
+    SetSortState(aSortType, aBeginSmall);
+    ++fVersion;
+}
+
 void TKyFileList::SaveToStream(TKyWriteStream& aStream)
 {
     SetFileIndex();

@@ -69,6 +69,8 @@ public:
     void ResetLargeIcon();
     void SetFileIndex(); // serial numbers for the catalogue file: index plus StartIndex
     void Sort(TKySortType aSortType, bool aBeginSmall);
+    // aItems, which the caller sorted by aSortType, become the list's entries.
+    void TakeSorted(std::vector<TKyFile*>&& aItems, TKySortType aSortType, bool aBeginSmall);
     void Reserve(std::size_t aCount) { fItems.reserve(aCount); }
 
     // One block of the catalogue file; the parent serials are taken from the parents' ListIndex.

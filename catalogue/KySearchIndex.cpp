@@ -399,6 +399,36 @@ void TKySearchIndex::PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurre
     }
 }
 
+bool TKySearchIndex::FollowMainOrder(TKyFileList& aMainList)
+{
+    const std::vector<TKyFile*>& items = aMainList.Items();
+    const std::int32_t start = aMainList.StartIndex();
+    const std::size_t count = fMainPlaces.size();
+    // Each entry still carries its number in the old order; each number must come once.
+    std::vector<std::uint32_t> places(items.size());
+    std::vector<bool> seen(count);
+    bool same = fMainList == &aMainList && items.size() == count;
+    for (std::size_t i = 0; same && i < count; ++i) {
+        if (i + 16 < count)
+            __builtin_prefetch(items[i + 16], 1);
+        const std::uint32_t old = IndexOfSerial(items[i]->ListIndex(), start);
+        if (old >= count || seen[old]) {
+            same = false;
+            break;
+        }
+        seen[old] = true;
+        places[i] = fMainPlaces[old];
+        items[i]->SetListIndex(SerialAt(i, start));
+    }
+    if (!same) {
+        fMainList = nullptr;
+        return false;
+    }
+    fMainPlaces = std::move(places);
+    fMainVersion = aMainList.Version();
+    return true;
+}
+
 bool TKySearchIndex::Update(const TKyFile* aFile)
 {
     const std::uint32_t place = PlaceOf(aFile);

@@ -42,6 +42,10 @@ public:
     // aWalk, when given, must be the walk of these lists; it spares following the child lists entry by entry.
     void BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFileList& aRoots, const TWalk* aWalk = nullptr);
     void PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurrent);
+    // The main list was put in another order since the index was built without its name order, its entries
+    // the same: the places follow the new order. False, leaving the index to be built again, when the list
+    // does not hold the entries the index numbered.
+    bool FollowMainOrder(TKyFileList& aMainList);
     bool IsCurrentWithoutNameOrder(const TKyFileList& aMainList,
                                    const TKyFileList& aRoots,
                                    std::uint64_t aKeysVersion) const;

@@ -162,19 +162,27 @@ template<typename KeyOf>
 void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
 {
     std::vector<TRankedKey> keys(aItems.size());
+    std::atomic<bool> inRankOrder = true;
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
+        bool ascending = aBegin == 0 || aItems[aBegin - 1]->NameRank() < aItems[aBegin]->NameRank();
         for (std::size_t i = aBegin; i < aEnd; ++i) {
             if (i + kPrefetchAhead < aEnd)
                 Prefetch(aItems[i + kPrefetchAhead]);
             TKyFile* file = aItems[i];
             const auto [group, key] = aKeyOf(file);
             keys[i] = {group, file->NameRank(), key, file};
+            ascending = ascending && (i == aBegin || keys[i - 1].Rank < keys[i].Rank);
         }
+        if (!ascending)
+            inRankOrder = false;
     });
-    // By group, key and rank: stable radix sorts from the least significant of them.
-    RadixSortBy(keys, [](const TRankedKey& aKey) {
-        return std::uint64_t(aKey.Rank);
-    });
+    // By group, key and rank: stable radix sorts from the least significant of them. Items in name order (the
+    // whole catalogue as a scan sorts it by date, a result in name order) need no pass by rank.
+    if (!inRankOrder) {
+        RadixSortBy(keys, [](const TRankedKey& aKey) {
+            return std::uint64_t(aKey.Rank);
+        });
+    }
     RadixSortBy(keys, [](const TRankedKey& aKey) {
         return aKey.Key;
     });

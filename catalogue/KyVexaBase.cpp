@@ -1,11 +1,14 @@
 #include "catalogue/KyVexaBase.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "catalogue/KyHankaku.h"
 #include "catalogue/KyListingPool.h"
 #include "catalogue/KyParallelSort.h"
+#include "catalogue/KySideTask.h"
 #include "catalogue/KySortCompare.h"
+#include "catalogue/KySortKeys.h"
 #include "support/KyUnicode.h"
 
 namespace vexa
@@ -17,10 +20,13 @@ namespace
 // One folder being recorded by the scan.
 struct TScanFrame {
     TKyFile* Folder;
+    std::uint32_t FolderIndex; // in the main list; for a search folder's own entry, which is not in it, none
     std::vector<TKyDirEntry> Entries;
     std::vector<TKyListingPool::TJob*> ChildJobs; // per entry: the listing of a folder to enter, else null
     std::size_t Next; // the entry to record next
 };
+
+constexpr std::uint32_t kNoIndex = UINT32_MAX;
 
 void SetBySr(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr)
 {
@@ -118,7 +124,8 @@ void TVexaBase::GetFileList()
         ? static_cast<std::size_t>(std::max<std::int64_t>(FileLimitationCount, 0) + 1)
         : SIZE_MAX; // n > limit stops a listing, so a folder keeps limit + 1 entries
     TKyListingPool pool(fFileSystem, ListingThreads, limit, fEscape);
-    std::vector<TScanFrame> frames;
+    // The entries are recorded in the order of a walk of the tree, which the search index takes as it is.
+    TKySearchIndex::TWalk walk;
 
     for (int i = 0; i < fRootDirs.Count(); ++i) {
         const TKyKeyValueItem& folder = fRootDirs.KeyValueItem(i);
@@ -129,38 +136,8 @@ void TVexaBase::GetFileList()
         const bool found = SetByPath(root, folder.Value, rootEntry);
         root->SetName(folder.Key);
         fRootFiles.AddFile(root);
-        if (!found || !root->IsFolder() || Escape())
-            continue;
-
-        TScanFrame top{root, {}, {}, 0};
-        // The search folder's own level has no limit.
-        TKyListingPool::TJob* job =
-            pool.Request(EncodeFileName(root->Path()), SIZE_MAX, rootEntry.Device, rootEntry.Inode);
-        if (!pool.Take(job, top.Entries, top.ChildJobs))
-            continue;
-        root->ReserveChildren(top.Entries.size());
-        frames.push_back(std::move(top));
-        while (!frames.empty() && !Escape()) {
-            TScanFrame& frame = frames.back();
-            if (frame.Next == frame.Entries.size()) {
-                pool.Recycle(std::move(frame.Entries));
-                frames.pop_back();
-                continue;
-            }
-            const std::size_t index = frame.Next++;
-            TKyFile* file = NewFile();
-            RecordEntry(file, frame.Folder, frame.Entries[index]);
-            AddFile(file);
-            TKyListingPool::TJob* childJob = frame.ChildJobs[index];
-            if (!childJob)
-                continue;
-            TScanFrame child{file, {}, {}, 0};
-            if (!pool.Take(childJob, child.Entries, child.ChildJobs) || child.Entries.empty())
-                continue;
-            file->ReserveChildren(child.Entries.size());
-            frames.push_back(std::move(child)); // `frame` is not used past this point
-        }
-        frames.clear();
+        RecordTree(root, found, rootEntry, pool, walk);
+        walk.RootEnds.push_back(static_cast<std::uint32_t>(fItems.size()));
     }
     if (Escape())
         return;
@@ -168,12 +145,81 @@ void TVexaBase::GetFileList()
     fItems.shrink_to_fit(); // grown by doubling while entries came; kept as long as the catalogue
     // The keys were made as the entries were recorded.
     AddSubtreeTotals(fItems, true);
-    SetSortState(TKySortType::stNone, false);
-    // The name order first: its ranks settle the date order's ties without comparing texts again.
-    BuildNameOrder();
-    Sort(TKySortType::stDate, false);
-    PrepareSearch();
+    BuildScanOrders(walk);
     fLastUpdate = NowDateTime();
+}
+
+void TVexaBase::RecordTree(TKyFile* aRoot,
+                           bool aFound,
+                           const TKyDirEntry& aRootEntry,
+                           TKyListingPool& aPool,
+                           TKySearchIndex::TWalk& aWalk)
+{
+    if (!aFound || !aRoot->IsFolder() || Escape())
+        return;
+    std::vector<TScanFrame> frames;
+    TScanFrame top{aRoot, kNoIndex, {}, {}, 0};
+    // The search folder's own level has no limit.
+    TKyListingPool::TJob* job =
+        aPool.Request(EncodeFileName(aRoot->Path()), SIZE_MAX, aRootEntry.Device, aRootEntry.Inode);
+    if (!aPool.Take(job, top.Entries, top.ChildJobs))
+        return;
+    aRoot->ReserveChildren(top.Entries.size());
+    frames.push_back(std::move(top));
+    while (!frames.empty() && !Escape()) {
+        TScanFrame& frame = frames.back();
+        if (frame.Next == frame.Entries.size()) {
+            if (frame.FolderIndex != kNoIndex)
+                aWalk.Sizes[frame.FolderIndex] = static_cast<std::uint32_t>(fItems.size() - frame.FolderIndex);
+            aPool.Recycle(std::move(frame.Entries));
+            frames.pop_back();
+            continue;
+        }
+        const std::size_t index = frame.Next++;
+        TKyFile* file = NewFile();
+        RecordEntry(file, frame.Folder, frame.Entries[index]);
+        const auto fileIndex = static_cast<std::uint32_t>(fItems.size());
+        AddFile(file);
+        aWalk.Order.push_back(fileIndex);
+        aWalk.Sizes.push_back(1);
+        TKyListingPool::TJob* childJob = frame.ChildJobs[index];
+        if (!childJob)
+            continue;
+        TScanFrame child{file, fileIndex, {}, {}, 0};
+        if (!aPool.Take(childJob, child.Entries, child.ChildJobs) || child.Entries.empty())
+            continue;
+        file->ReserveChildren(child.Entries.size());
+        frames.push_back(std::move(child)); // `frame` is not used past this point
+    }
+}
+
+void TVexaBase::BuildScanOrders(const TKySearchIndex::TWalk& aWalk)
+{
+    SetSortState(TKySortType::stNone, false);
+    // The name order first: its ranks settle the date order's ties. Sorting by date starts from the name order,
+    // where those ties stand right already.
+    std::vector<TKyFile*> byDate;
+    const auto sortNamesAndDates = [&] {
+        BuildNameOrder();
+        byDate = fSortedByNameFiles.Items();
+        SortEntries(byDate, TKySortType::stDate, false);
+    };
+    // The sorts read keys, folder bits and dates and write ranks; the index reads keys, extensions and the
+    // main list in the order of the walk: the index is built while the orders are sorted, and then follows
+    // the main list into date order.
+    if (fItems.size() >= kParallelFrom && std::thread::hardware_concurrency() >= 2) {
+        TKySideTask sorts(sortNamesAndDates);
+        fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles, &aWalk);
+        fSearchIndex.SetKeysVersion(fKeysVersion);
+        sorts.Join();
+    } else {
+        sortNamesAndDates();
+        fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles, &aWalk);
+        fSearchIndex.SetKeysVersion(fKeysVersion);
+    }
+    TakeSorted(std::move(byDate), TKySortType::stDate, false);
+    fSearchIndex.FollowMainOrder(*this);
+    PrepareSearch();
 }
 
 void TVexaBase::AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo)

@@ -124,6 +124,14 @@ private:
                       TKySearchIndex::TWalk* aWalk = nullptr);
     static void AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo);
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
+    // Records everything below a search folder's entry, in the order of a walk of its tree, and that walk.
+    void RecordTree(TKyFile* aRoot,
+                    bool aFound,
+                    const TKyDirEntry& aRootEntry,
+                    TKyListingPool& aPool,
+                    TKySearchIndex::TWalk& aWalk);
+    // The name and date orders and the search index of the entries a scan recorded along aWalk.
+    void BuildScanOrders(const TKySearchIndex::TWalk& aWalk);
     void ResetTexts(TKyFile* aFile); // keys and extension from the name, pictures to be looked up again
     void BuildNameOrder();
     // The name order from saved ranks; false, with the name list empty, when they do not make a name order of

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <exception>
 #include <thread>
 
 #include "catalogue/KyCatalogueTexts.h"
+#include "catalogue/KySideTask.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KestrinUtil.h"
 
@@ -176,41 +176,6 @@ void FindRecords(const std::uint8_t* aBlock,
     aProgress.notify_all();
 }
 
-// Runs a task on a thread of its own while the caller goes on; Join waits and passes on what the task threw.
-class TSideTask final
-{
-public:
-    template<typename Task>
-    explicit TSideTask(Task aTask)
-        : fThread([this, aTask]() mutable {
-            try {
-                aTask();
-            } catch (...) {
-                fFailure = std::current_exception();
-            }
-        })
-    {
-    }
-    ~TSideTask()
-    {
-        if (fThread.joinable())
-            fThread.join();
-    }
-    TSideTask(const TSideTask&) = delete;
-    TSideTask& operator=(const TSideTask&) = delete;
-
-    void Join()
-    {
-        fThread.join();
-        if (fFailure)
-            std::rethrow_exception(fFailure);
-    }
-
-private:
-    std::exception_ptr fFailure;
-    std::jthread fThread; // last: started once the members it uses exist
-};
-
 } // namespace
 
 void TVexaBase::SaveToStream(TKyWriteStream& aStream)
@@ -255,7 +220,7 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
             aSecond();
             return;
         }
-        TSideTask second(aSecond);
+        TKySideTask second(aSecond);
         aFirst();
         second.Join();
     };
@@ -403,7 +368,7 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
     bool linked = false;
     std::u16string linkError;
     if (fItems.size() >= kParallelEntries && std::thread::hardware_concurrency() >= 2) {
-        TSideTask linkAndIndex([&] {
+        TKySideTask linkAndIndex([&] {
             TKySearchIndex::TWalk walk;
             linked = LinkAndCount(parents, linkError, &walk);
             if (linked) {
@@ -522,7 +487,7 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
         readRecords(fTextPool);
     } else {
         TKyTextPool secondPool;
-        TSideTask second([&] {
+        TKySideTask second([&] {
             readRecords(secondPool);
         });
         FindRecords(block, aStream.Remaining(), starts, progress, damage);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
@@ -246,6 +247,27 @@ TEST_F(SearchIndexTest, StepsAgreeWithThePlainRulesOnEveryEntry)
         SCOPED_TRACE(i);
         Expect(i % 5 == 0 ? Folder(random) : nullptr, true, requests);
     }
+}
+
+// A large scan sorts its orders while its index is built: every neighbouring pair as the comparators want it.
+// The dates repeat often, so ties stand in name order.
+TEST_F(SearchIndexTest, AScanOrdersItsEntriesAsTheComparatorsDo)
+{
+    const std::vector<TKyFile*>& byDate = fBase.Items();
+    const std::vector<TKyFile*>& byName = fBase.SortedByNameFiles().Items();
+    ASSERT_EQ(byDate.size(), byName.size());
+    const TDateTime now = NowDateTime();
+    std::size_t wrongPairs = 0;
+    std::size_t ties = 0;
+    for (std::size_t i = 1; i < byDate.size(); ++i) {
+        wrongPairs += SortByDateR(byDate[i - 1], byDate[i], now) > 0 ? 1 : 0;
+        ties += byDate[i - 1]->LastWriteTime() == byDate[i]->LastWriteTime() ? 1 : 0;
+        wrongPairs += SortByName(byName[i - 1], byName[i]) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(wrongPairs, 0u);
+    EXPECT_GT(ties, byDate.size() / 2);
+    for (std::size_t i = 0; i < byName.size(); ++i)
+        ASSERT_EQ(byName[i]->NameRank(), i);
 }
 
 // A loaded catalogue gets its index while its name order is sorted, and its entries lie in file order.
