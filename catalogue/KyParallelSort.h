@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -141,6 +143,156 @@ void RadixSortByKey(std::vector<T>& aItems)
     RadixSortBy(aItems, [](const T& aItem) {
         return aItem.Key;
     });
+}
+
+// Sorts records by their std::uint64_t fields High, then Low, the most significant bits first: each range is
+// split by the next bits in which its keys differ, eleven at a time (eight for short ranges), so a million keys
+// that differ early are sorted in two or three passes, and a range small enough for the cache is finished there.
+// Records with equal keys may end in any order. Large inputs are finished by two threads once split.
+template<typename T>
+class TWideKeySorter final
+{
+public:
+    explicit TWideKeySorter(std::vector<T>& aItems)
+        : fItems(aItems)
+    {
+    }
+
+    void Sort()
+    {
+        const std::size_t count = fItems.size();
+        if (count < 2)
+            return;
+        fScratch.resize(count);
+        const TRange all{0, count, false};
+        if (!UseTwoThreads(count)) {
+            SortRange(all, nullptr);
+            return;
+        }
+        // The large ranges are split here; the ranges they leave are shared out to two threads.
+        std::vector<TRange> tasks;
+        fGrain = count / 16;
+        SortRange(all, &tasks);
+        std::sort(tasks.begin(), tasks.end(), [](const TRange& a, const TRange& b) {
+            return a.End - a.Begin > b.End - b.Begin;
+        });
+        std::atomic<std::size_t> next = 0;
+        const auto work = [&] {
+            for (std::size_t i = next++; i < tasks.size(); i = next++)
+                SortRange(tasks[i], nullptr);
+        };
+        std::jthread second(work);
+        work();
+    }
+
+private:
+    static constexpr int kDigitBits = 11;
+    static constexpr std::size_t kSmallRange = 32; // sorted by comparing keys
+
+    // Records [Begin, End), in the items or else in the scratch buffer.
+    struct TRange {
+        std::size_t Begin;
+        std::size_t End;
+        bool InScratch;
+    };
+
+    static bool Less(const T& a, const T& b) { return a.High != b.High ? a.High < b.High : a.Low < b.Low; }
+
+    void BackToItems(TRange& aRange)
+    {
+        if (!aRange.InScratch)
+            return;
+        std::copy(fScratch.begin() + static_cast<std::ptrdiff_t>(aRange.Begin),
+                  fScratch.begin() + static_cast<std::ptrdiff_t>(aRange.End),
+                  fItems.begin() + static_cast<std::ptrdiff_t>(aRange.Begin));
+        aRange.InScratch = false;
+    }
+
+    void SortRange(TRange aRange, std::vector<TRange>* aDefer)
+    {
+        std::array<std::uint32_t, (std::size_t(1) << kDigitBits) + 1> starts;
+        for (;;) {
+            const std::size_t begin = aRange.Begin;
+            const std::size_t end = aRange.End;
+            if (aDefer && end - begin > kSmallRange && end - begin <= fGrain) {
+                aDefer->push_back(aRange);
+                return;
+            }
+            if (end - begin <= kSmallRange) {
+                BackToItems(aRange);
+                std::sort(fItems.begin() + static_cast<std::ptrdiff_t>(begin),
+                          fItems.begin() + static_cast<std::ptrdiff_t>(end),
+                          Less);
+                return;
+            }
+            const std::vector<T>& records = aRange.InScratch ? fScratch : fItems;
+            std::uint64_t allHigh = ~std::uint64_t(0);
+            std::uint64_t anyHigh = 0;
+            std::uint64_t allLow = ~std::uint64_t(0);
+            std::uint64_t anyLow = 0;
+            for (std::size_t k = begin; k < end; ++k) {
+                allHigh &= records[k].High;
+                anyHigh |= records[k].High;
+                allLow &= records[k].Low;
+                anyLow |= records[k].Low;
+            }
+            if (allHigh == anyHigh && allLow == anyLow) {
+                BackToItems(aRange); // all keys equal
+                return;
+            }
+            // The digit: bits [last - bits, last) of the key, counted from the top of High.
+            const int bits = end - begin >= 4096 ? kDigitBits : 8;
+            const int first =
+                allHigh != anyHigh ? std::countl_zero(allHigh ^ anyHigh) : 64 + std::countl_zero(allLow ^ anyLow);
+            const int last = std::min(first + bits, 2 * 64);
+            const std::uint32_t mask = (std::uint32_t(1) << bits) - 1;
+            const auto digit = [last, mask](const T& aRecord) {
+                std::uint64_t value;
+                if (last <= 64)
+                    value = aRecord.High >> (64 - last);
+                else if (last == 2 * 64)
+                    value = aRecord.Low;
+                else
+                    value = (aRecord.High << (last - 64)) | (aRecord.Low >> (2 * 64 - last));
+                return static_cast<std::uint32_t>(value) & mask;
+            };
+            const std::uint32_t buckets = mask + 1;
+            std::fill(starts.begin(), starts.begin() + buckets + 1, 0);
+            for (std::size_t k = begin; k < end; ++k)
+                ++starts[digit(records[k]) + 1];
+            std::uint32_t largest = 0;
+            for (std::uint32_t b = 0; b < buckets; ++b) {
+                if (starts[b + 1] > starts[largest + 1])
+                    largest = b;
+                starts[b + 1] += starts[b];
+            }
+            std::vector<T>& target = aRange.InScratch ? fItems : fScratch;
+            {
+                std::array<std::uint32_t, std::size_t(1) << kDigitBits> next;
+                std::copy(starts.begin(), starts.begin() + buckets, next.begin());
+                for (std::size_t k = begin; k < end; ++k)
+                    target[begin + next[digit(records[k])]++] = records[k];
+            }
+            // The largest bucket is sorted by this loop, the others by calls that each get at most half the
+            // range, so the calls nest only as deep as the range can be halved.
+            const bool inScratch = !aRange.InScratch;
+            for (std::uint32_t b = 0; b < buckets; ++b) {
+                if (b != largest && starts[b + 1] > starts[b])
+                    SortRange({begin + starts[b], begin + starts[b + 1], inScratch}, aDefer);
+            }
+            aRange = {begin + starts[largest], begin + starts[largest + 1], inScratch};
+        }
+    }
+
+    std::vector<T>& fItems;
+    std::vector<T> fScratch;
+    std::size_t fGrain = 0; // ranges up to this long are left to the two threads
+};
+
+template<typename T>
+void SortByWideKeys(std::vector<T>& aItems)
+{
+    TWideKeySorter<T>(aItems).Sort();
 }
 
 // The indices of aItems in about the order of the objects' addresses (to the kilobyte, or coarser for items

@@ -149,11 +149,11 @@ std::uint64_t OrderedBits(double aValue)
     return (bits & kSign) ? ~bits : bits | kSign;
 }
 
-// A group, an integer key, then the name rank: the order of comparators whose ties fall to SortByName.
+// A group, an integer key, then the name rank, packed into 128 bits: the order of comparators whose ties fall
+// to SortByName.
 struct TRankedKey {
-    std::uint32_t Group;
-    std::uint32_t Rank;
-    std::uint64_t Key;
+    std::uint64_t High; // the group, then the key's upper half
+    std::uint64_t Low; // the key's lower half, then the rank
     TKyFile* File;
 };
 
@@ -162,33 +162,16 @@ template<typename KeyOf>
 void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
 {
     std::vector<TRankedKey> keys(aItems.size());
-    std::atomic<bool> inRankOrder = true;
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
-        bool ascending = aBegin == 0 || aItems[aBegin - 1]->NameRank() < aItems[aBegin]->NameRank();
         for (std::size_t i = aBegin; i < aEnd; ++i) {
             if (i + kPrefetchAhead < aEnd)
                 Prefetch(aItems[i + kPrefetchAhead]);
             TKyFile* file = aItems[i];
             const auto [group, key] = aKeyOf(file);
-            keys[i] = {group, file->NameRank(), key, file};
-            ascending = ascending && (i == aBegin || keys[i - 1].Rank < keys[i].Rank);
+            keys[i] = {(std::uint64_t(group) << 32) | (key >> 32), (key << 32) | file->NameRank(), file};
         }
-        if (!ascending)
-            inRankOrder = false;
     });
-    // By group, key and rank: stable radix sorts from the least significant of them. Items in name order (the
-    // whole catalogue as a scan sorts it by date, a result in name order) need no pass by rank.
-    if (!inRankOrder) {
-        RadixSortBy(keys, [](const TRankedKey& aKey) {
-            return std::uint64_t(aKey.Rank);
-        });
-    }
-    RadixSortBy(keys, [](const TRankedKey& aKey) {
-        return aKey.Key;
-    });
-    RadixSortBy(keys, [](const TRankedKey& aKey) {
-        return std::uint64_t(aKey.Group);
-    });
+    SortByWideKeys(keys);
     for (std::size_t i = 0; i < keys.size(); ++i)
         aItems[i] = keys[i].File;
 }

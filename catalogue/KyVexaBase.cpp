@@ -196,12 +196,11 @@ void TVexaBase::RecordTree(TKyFile* aRoot,
 void TVexaBase::BuildScanOrders(const TKySearchIndex::TWalk& aWalk)
 {
     SetSortState(TKySortType::stNone, false);
-    // The name order first: its ranks settle the date order's ties. Sorting by date starts from the name order,
-    // where those ties stand right already.
+    // The name order first: its ranks settle the date order's ties.
     std::vector<TKyFile*> byDate;
     const auto sortNamesAndDates = [&] {
         BuildNameOrder();
-        byDate = fSortedByNameFiles.Items();
+        byDate = fItems;
         SortEntries(byDate, TKySortType::stDate, false);
     };
     // The sorts read keys, folder bits and dates and write ranks; the index reads keys, extensions and the

@@ -430,6 +430,41 @@ TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
     }
 }
 
+TEST(CatalogueOrderTest, SortByWideKeysOrdersByHighThenLow)
+{
+    struct TRecord {
+        std::uint64_t High;
+        std::uint64_t Low;
+    };
+    // Keys differing only low in Low, only high in High, across the two words, hardly at all, or in everything;
+    // sizes below a digit's range, of one thread and of two. Many keys repeat.
+    const std::pair<std::uint64_t, std::uint64_t> masks[] = {{0, 0xFF},
+                                                             {0xFF00000000000000ull, 0},
+                                                             {0x3, 0xC000000000000000ull},
+                                                             {0x8000000000000000ull, 1},
+                                                             {~std::uint64_t(0), ~std::uint64_t(0)}};
+    for (const std::size_t size : {std::size_t(20), std::size_t(3000), kParallelFrom * 2 + 7}) {
+        for (const auto& [highMask, lowMask] : masks) {
+            SCOPED_TRACE(::testing::Message() << size << " " << highMask << " " << lowMask);
+            std::mt19937_64 random(size);
+            std::vector<TRecord> records(size);
+            for (TRecord& record : records) {
+                const std::uint64_t thin = random() % 2 ? ~std::uint64_t(0) : 0xF0F0F0F0F0F0F0F0ull;
+                record = {random() & highMask & thin, random() & lowMask & thin};
+            }
+            std::vector<TRecord> expected = records;
+            std::sort(expected.begin(), expected.end(), [](const TRecord& a, const TRecord& b) {
+                return std::pair(a.High, a.Low) < std::pair(b.High, b.Low);
+            });
+            SortByWideKeys(records);
+            for (std::size_t i = 0; i < size; ++i) {
+                ASSERT_EQ(records[i].High, expected[i].High) << i;
+                ASSERT_EQ(records[i].Low, expected[i].Low) << i;
+            }
+        }
+    }
+}
+
 TEST(CatalogueOrderTest, RadixSortByKeyIsStableOnEveryDigit)
 {
     struct TRecord {
