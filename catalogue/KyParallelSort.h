@@ -226,24 +226,47 @@ private:
                 return;
             }
             const std::vector<T>& records = aRange.InScratch ? fScratch : fItems;
-            std::uint64_t allHigh = ~std::uint64_t(0);
-            std::uint64_t anyHigh = 0;
-            std::uint64_t allLow = ~std::uint64_t(0);
-            std::uint64_t anyLow = 0;
-            for (std::size_t k = begin; k < end; ++k) {
-                allHigh &= records[k].High;
-                anyHigh |= records[k].High;
-                allLow &= records[k].Low;
-                anyLow |= records[k].Low;
-            }
-            if (allHigh == anyHigh && allLow == anyLow) {
+            // Ranges larger than the threads' shares (split before the threads start) are passed over by two
+            // threads, each over one half; the scatter keeps the order of the records within a bucket.
+            const int parts = aDefer && end - begin >= kParallelFrom ? 2 : 1;
+            const std::size_t bounds[3] = {begin, parts == 2 ? begin + (end - begin) / 2 : end, end};
+            const auto inParts = [parts](auto aWork) {
+                if (parts == 2) {
+                    std::jthread second(aWork, 1);
+                    aWork(0);
+                } else {
+                    aWork(0);
+                }
+            };
+            std::uint64_t allHigh[2] = {~std::uint64_t(0), ~std::uint64_t(0)};
+            std::uint64_t anyHigh[2] = {0, 0};
+            std::uint64_t allLow[2] = {~std::uint64_t(0), ~std::uint64_t(0)};
+            std::uint64_t anyLow[2] = {0, 0};
+            inParts([&](int aPart) {
+                std::uint64_t partAllHigh = ~std::uint64_t(0);
+                std::uint64_t partAnyHigh = 0;
+                std::uint64_t partAllLow = ~std::uint64_t(0);
+                std::uint64_t partAnyLow = 0;
+                for (std::size_t k = bounds[aPart]; k < bounds[aPart + 1]; ++k) {
+                    partAllHigh &= records[k].High;
+                    partAnyHigh |= records[k].High;
+                    partAllLow &= records[k].Low;
+                    partAnyLow |= records[k].Low;
+                }
+                allHigh[aPart] = partAllHigh;
+                anyHigh[aPart] = partAnyHigh;
+                allLow[aPart] = partAllLow;
+                anyLow[aPart] = partAnyLow;
+            });
+            const std::uint64_t varyingHigh = (allHigh[0] & allHigh[1]) ^ (anyHigh[0] | anyHigh[1]);
+            const std::uint64_t varyingLow = (allLow[0] & allLow[1]) ^ (anyLow[0] | anyLow[1]);
+            if (varyingHigh == 0 && varyingLow == 0) {
                 BackToItems(aRange); // all keys equal
                 return;
             }
             // The digit: bits [last - bits, last) of the key, counted from the top of High.
             const int bits = end - begin >= 4096 ? kDigitBits : 8;
-            const int first =
-                allHigh != anyHigh ? std::countl_zero(allHigh ^ anyHigh) : 64 + std::countl_zero(allLow ^ anyLow);
+            const int first = varyingHigh != 0 ? std::countl_zero(varyingHigh) : 64 + std::countl_zero(varyingLow);
             const int last = std::min(first + bits, 2 * 64);
             const std::uint32_t mask = (std::uint32_t(1) << bits) - 1;
             const auto digit = [last, mask](const T& aRecord) {
@@ -257,22 +280,35 @@ private:
                 return static_cast<std::uint32_t>(value) & mask;
             };
             const std::uint32_t buckets = mask + 1;
-            std::fill(starts.begin(), starts.begin() + buckets + 1, 0);
-            for (std::size_t k = begin; k < end; ++k)
-                ++starts[digit(records[k]) + 1];
+            using TCounts = std::array<std::uint32_t, std::size_t(1) << kDigitBits>;
+            TCounts counts[2];
+            inParts([&](int aPart) {
+                TCounts& partCounts = counts[aPart];
+                std::fill(partCounts.begin(), partCounts.begin() + buckets, 0);
+                for (std::size_t k = bounds[aPart]; k < bounds[aPart + 1]; ++k)
+                    ++partCounts[digit(records[k])];
+            });
+            // Bucket b of a part starts after every smaller bucket and after bucket b of the part before; the
+            // counts become those starts.
             std::uint32_t largest = 0;
+            std::uint32_t placed = 0;
             for (std::uint32_t b = 0; b < buckets; ++b) {
-                if (starts[b + 1] > starts[largest + 1])
+                starts[b] = placed;
+                for (int p = 0; p < parts; ++p) {
+                    const std::uint32_t size = counts[p][b];
+                    counts[p][b] = placed;
+                    placed += size;
+                }
+                if (b == 0 || placed - starts[b] > starts[largest + 1] - starts[largest])
                     largest = b;
-                starts[b + 1] += starts[b];
+                starts[b + 1] = placed;
             }
             std::vector<T>& target = aRange.InScratch ? fItems : fScratch;
-            {
-                std::array<std::uint32_t, std::size_t(1) << kDigitBits> next;
-                std::copy(starts.begin(), starts.begin() + buckets, next.begin());
-                for (std::size_t k = begin; k < end; ++k)
+            inParts([&](int aPart) {
+                TCounts& next = counts[aPart];
+                for (std::size_t k = bounds[aPart]; k < bounds[aPart + 1]; ++k)
                     target[begin + next[digit(records[k])]++] = records[k];
-            }
+            });
             // The largest bucket is sorted by this loop, the others by calls that each get at most half the
             // range, so the calls nest only as deep as the range can be halved.
             const bool inScratch = !aRange.InScratch;
