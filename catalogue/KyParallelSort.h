@@ -63,98 +63,23 @@ void ParallelSort(std::vector<T>& aItems, Less aLess)
     std::inplace_merge(aItems.begin(), middle, aItems.end(), aLess);
 }
 
-// Sorts records by the std::uint64_t aKeyOf(record), stably, eleven bits a pass from the lowest; bits in which no
-// two keys differ cost no pass. Large inputs are counted and scattered by two threads, each taking one half.
+// A key of 128 bits: High, then Low.
+struct TWideKey {
+    std::uint64_t High;
+    std::uint64_t Low;
+};
+
+// Sorts records by the TWideKey aKeyOf(record), stably, the most significant bits first: each range is split by
+// the next bits in which its keys differ, eleven at a time (eight for short ranges), so a million keys that differ
+// early are sorted in two or three passes, and a range small enough for the cache is finished there. Large inputs
+// are split by two threads, each passing over one half, and the ranges they leave are shared out to both.
 template<typename T, typename KeyOf>
-void RadixSortBy(std::vector<T>& aItems, KeyOf aKeyOf)
-{
-    constexpr int kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
-    using TCounts = std::array<std::size_t, kBuckets>;
-    const std::size_t count = aItems.size();
-    if (count < 2)
-        return;
-    const int parts = UseTwoThreads(count) ? 2 : 1;
-    const std::size_t bounds[3] = {0, parts == 2 ? count / 2 : count, count};
-    const auto inParts = [parts](auto aWork) {
-        if (parts == 2) {
-            std::jthread second(aWork, 1);
-            aWork(0);
-        } else {
-            aWork(0);
-        }
-    };
-
-    std::uint64_t all[2] = {~std::uint64_t(0), ~std::uint64_t(0)};
-    std::uint64_t any[2] = {0, 0};
-    inParts([&](int aPart) {
-        std::uint64_t allBits = ~std::uint64_t(0);
-        std::uint64_t anyBits = 0;
-        for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i) {
-            const std::uint64_t key = aKeyOf(aItems[i]);
-            allBits &= key;
-            anyBits |= key;
-        }
-        all[aPart] = allBits;
-        any[aPart] = anyBits;
-    });
-    const std::uint64_t varying = (all[0] & all[1]) ^ (any[0] | any[1]);
-
-    std::vector<T> buffer(count);
-    std::vector<T>* from = &aItems;
-    std::vector<T>* to = &buffer;
-    std::vector<TCounts> starts(parts);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        if (((varying >> shift) & (kBuckets - 1)) == 0)
-            continue;
-        inParts([&, shift](int aPart) {
-            TCounts& counts = starts[aPart];
-            counts.fill(0);
-            const std::vector<T>& source = *from;
-            for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i)
-                ++counts[(aKeyOf(source[i]) >> shift) & (kBuckets - 1)];
-        });
-        // Bucket b of a part starts after every smaller bucket and after bucket b of the part before.
-        std::size_t next = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            for (int p = 0; p < parts; ++p) {
-                const std::size_t size = starts[p][b];
-                starts[p][b] = next;
-                next += size;
-            }
-        }
-        inParts([&, shift](int aPart) {
-            TCounts& start = starts[aPart];
-            const std::vector<T>& source = *from;
-            std::vector<T>& target = *to;
-            for (std::size_t i = bounds[aPart]; i < bounds[aPart + 1]; ++i)
-                target[start[(aKeyOf(source[i]) >> shift) & (kBuckets - 1)]++] = source[i];
-        });
-        std::swap(from, to);
-    }
-    if (from != &aItems)
-        aItems.swap(buffer);
-}
-
-// The same by the records' std::uint64_t field Key.
-template<typename T>
-void RadixSortByKey(std::vector<T>& aItems)
-{
-    RadixSortBy(aItems, [](const T& aItem) {
-        return aItem.Key;
-    });
-}
-
-// Sorts records by their std::uint64_t fields High, then Low, the most significant bits first: each range is
-// split by the next bits in which its keys differ, eleven at a time (eight for short ranges), so a million keys
-// that differ early are sorted in two or three passes, and a range small enough for the cache is finished there.
-// Records with equal keys may end in any order. Large inputs are finished by two threads once split.
-template<typename T>
 class TWideKeySorter final
 {
 public:
-    explicit TWideKeySorter(std::vector<T>& aItems)
+    TWideKeySorter(std::vector<T>& aItems, KeyOf aKeyOf)
         : fItems(aItems)
+        , fKeyOf(aKeyOf)
     {
     }
 
@@ -187,7 +112,7 @@ public:
 
 private:
     static constexpr int kDigitBits = 11;
-    static constexpr std::size_t kSmallRange = 32; // sorted by comparing keys
+    static constexpr std::size_t kSmallRange = 32; // sorted by inserting one record after another
 
     // Records [Begin, End), in the items or else in the scratch buffer.
     struct TRange {
@@ -196,7 +121,24 @@ private:
         bool InScratch;
     };
 
-    static bool Less(const T& a, const T& b) { return a.High != b.High ? a.High < b.High : a.Low < b.Low; }
+    bool Less(const T& a, const T& b) const
+    {
+        const TWideKey keyA = fKeyOf(a);
+        const TWideKey keyB = fKeyOf(b);
+        return keyA.High != keyB.High ? keyA.High < keyB.High : keyA.Low < keyB.Low;
+    }
+
+    // Records [aBegin, aEnd) of the items in order, equal keys as they came.
+    void InsertionSort(std::size_t aBegin, std::size_t aEnd)
+    {
+        for (std::size_t i = aBegin + 1; i < aEnd; ++i) {
+            T record = fItems[i];
+            std::size_t j = i;
+            for (; j > aBegin && Less(record, fItems[j - 1]); --j)
+                fItems[j] = fItems[j - 1];
+            fItems[j] = record;
+        }
+    }
 
     void BackToItems(TRange& aRange)
     {
@@ -220,9 +162,7 @@ private:
             }
             if (end - begin <= kSmallRange) {
                 BackToItems(aRange);
-                std::sort(fItems.begin() + static_cast<std::ptrdiff_t>(begin),
-                          fItems.begin() + static_cast<std::ptrdiff_t>(end),
-                          Less);
+                InsertionSort(begin, end);
                 return;
             }
             const std::vector<T>& records = aRange.InScratch ? fScratch : fItems;
@@ -248,10 +188,11 @@ private:
                 std::uint64_t partAllLow = ~std::uint64_t(0);
                 std::uint64_t partAnyLow = 0;
                 for (std::size_t k = bounds[aPart]; k < bounds[aPart + 1]; ++k) {
-                    partAllHigh &= records[k].High;
-                    partAnyHigh |= records[k].High;
-                    partAllLow &= records[k].Low;
-                    partAnyLow |= records[k].Low;
+                    const TWideKey key = fKeyOf(records[k]);
+                    partAllHigh &= key.High;
+                    partAnyHigh |= key.High;
+                    partAllLow &= key.Low;
+                    partAnyLow |= key.Low;
                 }
                 allHigh[aPart] = partAllHigh;
                 anyHigh[aPart] = partAnyHigh;
@@ -269,14 +210,15 @@ private:
             const int first = varyingHigh != 0 ? std::countl_zero(varyingHigh) : 64 + std::countl_zero(varyingLow);
             const int last = std::min(first + bits, 2 * 64);
             const std::uint32_t mask = (std::uint32_t(1) << bits) - 1;
-            const auto digit = [last, mask](const T& aRecord) {
+            const auto digit = [this, last, mask](const T& aRecord) {
+                const TWideKey key = fKeyOf(aRecord);
                 std::uint64_t value;
                 if (last <= 64)
-                    value = aRecord.High >> (64 - last);
+                    value = key.High >> (64 - last);
                 else if (last == 2 * 64)
-                    value = aRecord.Low;
+                    value = key.Low;
                 else
-                    value = (aRecord.High << (last - 64)) | (aRecord.Low >> (2 * 64 - last));
+                    value = (key.High << (last - 64)) | (key.Low >> (2 * 64 - last));
                 return static_cast<std::uint32_t>(value) & mask;
             };
             const std::uint32_t buckets = mask + 1;
@@ -321,14 +263,24 @@ private:
     }
 
     std::vector<T>& fItems;
+    KeyOf fKeyOf;
     std::vector<T> fScratch;
     std::size_t fGrain = 0; // ranges up to this long are left to the two threads
 };
 
-template<typename T>
-void SortByWideKeys(std::vector<T>& aItems)
+template<typename T, typename KeyOf>
+void SortByWideKeys(std::vector<T>& aItems, KeyOf aKeyOf)
 {
-    TWideKeySorter<T>(aItems).Sort();
+    TWideKeySorter<T, KeyOf>(aItems, aKeyOf).Sort();
+}
+
+// The same by the records' std::uint64_t field Key.
+template<typename T>
+void RadixSortByKey(std::vector<T>& aItems)
+{
+    SortByWideKeys(aItems, [](const T& aItem) {
+        return TWideKey{aItem.Key, 0};
+    });
 }
 
 // The indices of aItems in about the order of the objects' addresses (to the kilobyte, or coarser for items

@@ -171,7 +171,9 @@ void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
             keys[i] = {(std::uint64_t(group) << 32) | (key >> 32), (key << 32) | file->NameRank(), file};
         }
     });
-    SortByWideKeys(keys);
+    SortByWideKeys(keys, [](const TRankedKey& aKey) {
+        return TWideKey{aKey.High, aKey.Low};
+    });
     for (std::size_t i = 0; i < keys.size(); ++i)
         aItems[i] = keys[i].File;
 }

@@ -430,11 +430,12 @@ TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
     }
 }
 
-TEST(CatalogueOrderTest, SortByWideKeysOrdersByHighThenLow)
+TEST(CatalogueOrderTest, SortByWideKeysIsStableAcrossBothWords)
 {
     struct TRecord {
         std::uint64_t High;
         std::uint64_t Low;
+        std::size_t Place;
     };
     // Keys differing only low in Low, only high in High, across the two words, hardly at all, or in everything;
     // sizes below a digit's range, of one thread and of two. Many keys repeat.
@@ -448,19 +449,19 @@ TEST(CatalogueOrderTest, SortByWideKeysOrdersByHighThenLow)
             SCOPED_TRACE(::testing::Message() << size << " " << highMask << " " << lowMask);
             std::mt19937_64 random(size);
             std::vector<TRecord> records(size);
-            for (TRecord& record : records) {
+            for (std::size_t i = 0; i < size; ++i) {
                 const std::uint64_t thin = random() % 2 ? ~std::uint64_t(0) : 0xF0F0F0F0F0F0F0F0ull;
-                record = {random() & highMask & thin, random() & lowMask & thin};
+                records[i] = {random() & highMask & thin, random() & lowMask & thin, i};
             }
             std::vector<TRecord> expected = records;
-            std::sort(expected.begin(), expected.end(), [](const TRecord& a, const TRecord& b) {
+            std::stable_sort(expected.begin(), expected.end(), [](const TRecord& a, const TRecord& b) {
                 return std::pair(a.High, a.Low) < std::pair(b.High, b.Low);
             });
-            SortByWideKeys(records);
-            for (std::size_t i = 0; i < size; ++i) {
-                ASSERT_EQ(records[i].High, expected[i].High) << i;
-                ASSERT_EQ(records[i].Low, expected[i].Low) << i;
-            }
+            SortByWideKeys(records, [](const TRecord& aRecord) {
+                return TWideKey{aRecord.High, aRecord.Low};
+            });
+            for (std::size_t i = 0; i < size; ++i)
+                ASSERT_EQ(records[i].Place, expected[i].Place) << i;
         }
     }
 }
