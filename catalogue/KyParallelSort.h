@@ -69,6 +69,114 @@ struct TWideKey {
     std::uint64_t Low;
 };
 
+// One pass of a most-significant-first radix sort over records [aBegin, aEnd), on aParts (1 or 2) threads, each
+// over one half of the range.
+class TRadixPass final
+{
+public:
+    static constexpr int kMostDigitBits = 11;
+    using TStarts = std::array<std::uint32_t, (std::size_t(1) << kMostDigitBits) + 1>;
+
+    TRadixPass(std::size_t aBegin, std::size_t aEnd, int aParts)
+        : fParts(aParts)
+        , fBounds{aBegin, aParts == 2 ? aBegin + (aEnd - aBegin) / 2 : aEnd, aEnd}
+    {
+    }
+
+    // The bits in which the keys aKeyOf(record) of the range differ.
+    template<typename T, typename KeyOf>
+    TWideKey VaryingBits(const std::vector<T>& aRecords, KeyOf aKeyOf) const
+    {
+        TWideKey all[2] = {{~std::uint64_t(0), ~std::uint64_t(0)}, {~std::uint64_t(0), ~std::uint64_t(0)}};
+        TWideKey any[2] = {{0, 0}, {0, 0}};
+        InParts([&](int aPart) {
+            TWideKey partAll = all[aPart];
+            TWideKey partAny = any[aPart];
+            for (std::size_t k = fBounds[aPart]; k < fBounds[aPart + 1]; ++k) {
+                const TWideKey key = aKeyOf(aRecords[k]);
+                partAll.High &= key.High;
+                partAny.High |= key.High;
+                partAll.Low &= key.Low;
+                partAny.Low |= key.Low;
+            }
+            all[aPart] = partAll;
+            any[aPart] = partAny;
+        });
+        return {(all[0].High & all[1].High) ^ (any[0].High | any[1].High),
+                (all[0].Low & all[1].Low) ^ (any[0].Low | any[1].Low)};
+    }
+
+    // Copies the range of aFrom to the same range of aTo, by aDigit(record) below aBuckets, in order within a
+    // bucket. aStarts gets where each bucket begins, from the range's start, and one past the last; returns the
+    // largest bucket.
+    template<typename T, typename Digit>
+    std::uint32_t Scatter(const std::vector<T>& aFrom,
+                          std::vector<T>& aTo,
+                          std::uint32_t aBuckets,
+                          Digit aDigit,
+                          TStarts& aStarts) const
+    {
+        using TCounts = std::array<std::uint32_t, std::size_t(1) << kMostDigitBits>;
+        TCounts counts[2];
+        InParts([&](int aPart) {
+            TCounts& partCounts = counts[aPart];
+            std::fill(partCounts.begin(), partCounts.begin() + aBuckets, 0);
+            for (std::size_t k = fBounds[aPart]; k < fBounds[aPart + 1]; ++k)
+                ++partCounts[aDigit(aFrom[k])];
+        });
+        // Bucket b of a part starts after every smaller bucket and after bucket b of the part before; the
+        // counts become those starts.
+        std::uint32_t largest = 0;
+        std::uint32_t placed = 0;
+        for (std::uint32_t b = 0; b < aBuckets; ++b) {
+            aStarts[b] = placed;
+            for (int p = 0; p < fParts; ++p) {
+                const std::uint32_t size = counts[p][b];
+                counts[p][b] = placed;
+                placed += size;
+            }
+            if (b == 0 || placed - aStarts[b] > aStarts[largest + 1] - aStarts[largest])
+                largest = b;
+            aStarts[b + 1] = placed;
+        }
+        const std::size_t begin = fBounds[0];
+        InParts([&](int aPart) {
+            TCounts& next = counts[aPart];
+            for (std::size_t k = fBounds[aPart]; k < fBounds[aPart + 1]; ++k)
+                aTo[begin + next[aDigit(aFrom[k])]++] = aFrom[k];
+        });
+        return largest;
+    }
+
+private:
+    template<typename Work>
+    void InParts(Work aWork) const
+    {
+        if (fParts == 2) {
+            std::jthread second(aWork, 1);
+            aWork(0);
+        } else {
+            aWork(0);
+        }
+    }
+
+    int fParts;
+    std::size_t fBounds[3];
+};
+
+// The digit of aBits bits of aKey that ends at bit aLast, counted from the top of High.
+inline std::uint32_t DigitOf(TWideKey aKey, int aLast, int aBits) noexcept
+{
+    std::uint64_t value;
+    if (aLast <= 64)
+        value = aKey.High >> (64 - aLast);
+    else if (aLast == 2 * 64)
+        value = aKey.Low;
+    else
+        value = (aKey.High << (aLast - 64)) | (aKey.Low >> (2 * 64 - aLast));
+    return static_cast<std::uint32_t>(value) & ((std::uint32_t(1) << aBits) - 1);
+}
+
 // Sorts records by the TWideKey aKeyOf(record), stably, the most significant bits first: each range is split by
 // the next bits in which its keys differ, eleven at a time (eight for short ranges), so a million keys that differ
 // early are sorted in two or three passes, and a range small enough for the cache is finished there. Large inputs
@@ -111,7 +219,7 @@ public:
     }
 
 private:
-    static constexpr int kDigitBits = 11;
+    static constexpr int kDigitBits = TRadixPass::kMostDigitBits;
     static constexpr std::size_t kSmallRange = 32; // sorted by inserting one record after another
 
     // Records [Begin, End), in the items or else in the scratch buffer.
@@ -152,7 +260,7 @@ private:
 
     void SortRange(TRange aRange, std::vector<TRange>* aDefer)
     {
-        std::array<std::uint32_t, (std::size_t(1) << kDigitBits) + 1> starts;
+        TRadixPass::TStarts starts;
         for (;;) {
             const std::size_t begin = aRange.Begin;
             const std::size_t end = aRange.End;
@@ -167,90 +275,27 @@ private:
             }
             const std::vector<T>& records = aRange.InScratch ? fScratch : fItems;
             // Ranges larger than the threads' shares (split before the threads start) are passed over by two
-            // threads, each over one half; the scatter keeps the order of the records within a bucket.
-            const int parts = aDefer && end - begin >= kParallelFrom ? 2 : 1;
-            const std::size_t bounds[3] = {begin, parts == 2 ? begin + (end - begin) / 2 : end, end};
-            const auto inParts = [parts](auto aWork) {
-                if (parts == 2) {
-                    std::jthread second(aWork, 1);
-                    aWork(0);
-                } else {
-                    aWork(0);
-                }
-            };
-            std::uint64_t allHigh[2] = {~std::uint64_t(0), ~std::uint64_t(0)};
-            std::uint64_t anyHigh[2] = {0, 0};
-            std::uint64_t allLow[2] = {~std::uint64_t(0), ~std::uint64_t(0)};
-            std::uint64_t anyLow[2] = {0, 0};
-            inParts([&](int aPart) {
-                std::uint64_t partAllHigh = ~std::uint64_t(0);
-                std::uint64_t partAnyHigh = 0;
-                std::uint64_t partAllLow = ~std::uint64_t(0);
-                std::uint64_t partAnyLow = 0;
-                for (std::size_t k = bounds[aPart]; k < bounds[aPart + 1]; ++k) {
-                    const TWideKey key = fKeyOf(records[k]);
-                    partAllHigh &= key.High;
-                    partAnyHigh |= key.High;
-                    partAllLow &= key.Low;
-                    partAnyLow |= key.Low;
-                }
-                allHigh[aPart] = partAllHigh;
-                anyHigh[aPart] = partAnyHigh;
-                allLow[aPart] = partAllLow;
-                anyLow[aPart] = partAnyLow;
-            });
-            const std::uint64_t varyingHigh = (allHigh[0] & allHigh[1]) ^ (anyHigh[0] | anyHigh[1]);
-            const std::uint64_t varyingLow = (allLow[0] & allLow[1]) ^ (anyLow[0] | anyLow[1]);
-            if (varyingHigh == 0 && varyingLow == 0) {
+            // threads.
+            const TRadixPass pass(begin, end, aDefer && end - begin >= kParallelFrom ? 2 : 1);
+            const TWideKey varying = pass.VaryingBits(records, fKeyOf);
+            if (varying.High == 0 && varying.Low == 0) {
                 BackToItems(aRange); // all keys equal
                 return;
             }
-            // The digit: bits [last - bits, last) of the key, counted from the top of High.
+            // The digit: the bits from the first in which the keys differ.
             const int bits = end - begin >= 4096 ? kDigitBits : 8;
-            const int first = varyingHigh != 0 ? std::countl_zero(varyingHigh) : 64 + std::countl_zero(varyingLow);
+            const int first = varying.High != 0 ? std::countl_zero(varying.High) : 64 + std::countl_zero(varying.Low);
             const int last = std::min(first + bits, 2 * 64);
-            const std::uint32_t mask = (std::uint32_t(1) << bits) - 1;
-            const auto digit = [this, last, mask](const T& aRecord) {
-                const TWideKey key = fKeyOf(aRecord);
-                std::uint64_t value;
-                if (last <= 64)
-                    value = key.High >> (64 - last);
-                else if (last == 2 * 64)
-                    value = key.Low;
-                else
-                    value = (key.High << (last - 64)) | (key.Low >> (2 * 64 - last));
-                return static_cast<std::uint32_t>(value) & mask;
-            };
-            const std::uint32_t buckets = mask + 1;
-            using TCounts = std::array<std::uint32_t, std::size_t(1) << kDigitBits>;
-            TCounts counts[2];
-            inParts([&](int aPart) {
-                TCounts& partCounts = counts[aPart];
-                std::fill(partCounts.begin(), partCounts.begin() + buckets, 0);
-                for (std::size_t k = bounds[aPart]; k < bounds[aPart + 1]; ++k)
-                    ++partCounts[digit(records[k])];
-            });
-            // Bucket b of a part starts after every smaller bucket and after bucket b of the part before; the
-            // counts become those starts.
-            std::uint32_t largest = 0;
-            std::uint32_t placed = 0;
-            for (std::uint32_t b = 0; b < buckets; ++b) {
-                starts[b] = placed;
-                for (int p = 0; p < parts; ++p) {
-                    const std::uint32_t size = counts[p][b];
-                    counts[p][b] = placed;
-                    placed += size;
-                }
-                if (b == 0 || placed - starts[b] > starts[largest + 1] - starts[largest])
-                    largest = b;
-                starts[b + 1] = placed;
-            }
+            const std::uint32_t buckets = std::uint32_t(1) << bits;
             std::vector<T>& target = aRange.InScratch ? fItems : fScratch;
-            inParts([&](int aPart) {
-                TCounts& next = counts[aPart];
-                for (std::size_t k = bounds[aPart]; k < bounds[aPart + 1]; ++k)
-                    target[begin + next[digit(records[k])]++] = records[k];
-            });
+            const std::uint32_t largest = pass.Scatter(
+                records,
+                target,
+                buckets,
+                [this, last, bits](const T& aRecord) {
+                    return DigitOf(fKeyOf(aRecord), last, bits);
+                },
+                starts);
             // The largest bucket is sorted by this loop, the others by calls that each get at most half the
             // range, so the calls nest only as deep as the range can be halved.
             const bool inScratch = !aRange.InScratch;

@@ -1,8 +1,8 @@
 #include "catalogue/KyTextSort.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <thread>
 
@@ -28,7 +28,7 @@ struct TTextKey {
 };
 
 constexpr std::size_t kWindowUnits = 7;
-constexpr int kDigitBits = 11; // of a window sorted in one pass
+constexpr int kDigitBits = TRadixPass::kMostDigitBits; // of a window sorted in one pass
 constexpr std::uint64_t kFileBit = std::uint64_t(1) << 48;
 constexpr std::uint64_t kHighUnits = kFileBit - 1;
 constexpr std::size_t kDeepestWindow = 4096; // past this offset, texts are compared whole
@@ -219,6 +219,8 @@ private:
 
     using TKeyIterator = std::vector<TTextKey>::iterator;
 
+    static TWideKey WindowOf(const TTextKey& aKey) noexcept { return {aKey.High, aKey.Low}; }
+
     // Keys of equal windows, which end before aNext: by the texts from aNext on, then by the tie.
     void SortEqualWindows(TKeyIterator aBegin, TKeyIterator aEnd, std::size_t aNext)
     {
@@ -248,7 +250,7 @@ private:
     // the first of them, scattering between fKeys and fScratch.
     void SortRange(TRange aRange, std::vector<TRange>* aDefer)
     {
-        std::array<std::uint32_t, (1 << kDigitBits) + 1> starts;
+        TRadixPass::TStarts starts;
         for (;;) {
             const std::size_t begin = aRange.Begin;
             const std::size_t end = aRange.End;
@@ -265,55 +267,30 @@ private:
                 return;
             }
             const std::vector<TTextKey>& keys = aRange.InScratch ? fScratch : fKeys;
-            std::uint64_t allHigh = ~std::uint64_t(0);
-            std::uint64_t anyHigh = 0;
-            std::uint64_t allLow = ~std::uint64_t(0);
-            std::uint64_t anyLow = 0;
-            for (std::size_t k = begin; k < end; ++k) {
-                allHigh &= keys[k].High;
-                anyHigh |= keys[k].High;
-                allLow &= keys[k].Low;
-                anyLow |= keys[k].Low;
-            }
-            if (allHigh == anyHigh && allLow == anyLow) {
+            // Ranges larger than the threads' shares (split before the threads start) are passed over by two
+            // threads.
+            const TRadixPass pass(begin, end, aDefer && end - begin >= kParallelFrom ? 2 : 1);
+            const TWideKey varying = pass.VaryingBits(keys, WindowOf);
+            if (varying.High == 0 && varying.Low == 0) {
                 BackToKeys(aRange);
                 if (!NextWindow(aRange))
                     return;
                 continue;
             }
-            // The digit: bits [last - bits, last) of the window, counted from the top of High.
+            // The digit: the bits of the window from the first in which the keys differ.
             const int bits = end - begin >= 4096 ? kDigitBits : 8;
-            const int first =
-                allHigh != anyHigh ? std::countl_zero(allHigh ^ anyHigh) : 64 + std::countl_zero(allLow ^ anyLow);
+            const int first = varying.High != 0 ? std::countl_zero(varying.High) : 64 + std::countl_zero(varying.Low);
             const int last = std::min(first + bits, 2 * 64);
-            const std::uint32_t mask = (std::uint32_t(1) << bits) - 1;
-            const auto digit = [last, mask](const TTextKey& aKey) {
-                std::uint64_t value;
-                if (last <= 64)
-                    value = aKey.High >> (64 - last);
-                else if (last == 2 * 64)
-                    value = aKey.Low;
-                else
-                    value = (aKey.High << (last - 64)) | (aKey.Low >> (2 * 64 - last));
-                return static_cast<std::uint32_t>(value) & mask;
-            };
-            const std::uint32_t buckets = mask + 1;
-            std::fill(starts.begin(), starts.begin() + buckets + 1, 0);
-            for (std::size_t k = begin; k < end; ++k)
-                ++starts[digit(keys[k]) + 1];
-            std::uint32_t largest = 0;
-            for (std::uint32_t b = 0; b < buckets; ++b) {
-                if (starts[b + 1] > starts[largest + 1])
-                    largest = b;
-                starts[b + 1] += starts[b];
-            }
+            const std::uint32_t buckets = std::uint32_t(1) << bits;
             std::vector<TTextKey>& target = aRange.InScratch ? fKeys : fScratch;
-            {
-                std::array<std::uint32_t, 1 << kDigitBits> next;
-                std::copy(starts.begin(), starts.begin() + buckets, next.begin());
-                for (std::size_t k = begin; k < end; ++k)
-                    target[begin + next[digit(keys[k])]++] = keys[k];
-            }
+            const std::uint32_t largest = pass.Scatter(
+                keys,
+                target,
+                buckets,
+                [last, bits](const TTextKey& aKey) {
+                    return DigitOf(WindowOf(aKey), last, bits);
+                },
+                starts);
             // The largest bucket is sorted by this loop, the others by calls that each get at most half the
             // range, so the calls nest only as deep as the range can be halved.
             const bool inScratch = !aRange.InScratch;
