@@ -1,11 +1,15 @@
 #include "catalogue/KyNameOrderCache.h"
 
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +88,43 @@ std::uint64_t Fnv1a(const std::string& aBytes)
     return hash;
 }
 
+constexpr std::size_t kNameLength = 16; // hexadecimal digits of the hash
+
+// A ranks file's name, or that of a temporary one beside it ("<name>.tmp-...").
+bool IsRanksFileName(std::string_view aName)
+{
+    if (aName.size() < kNameLength)
+        return false;
+    for (std::size_t i = 0; i < kNameLength; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(aName[i])) || std::isupper(static_cast<unsigned char>(aName[i])))
+            return false;
+    }
+    return aName.size() == kNameLength || aName.substr(kNameLength).starts_with(".tmp-");
+}
+
+// Removes the ranks files of aFolder last written or used more than kNameRanksKeptDays ago, and temporary files
+// older than a day: no other process writes one that long.
+void RemoveStaleRanks(const std::string& aFolder)
+{
+    DIR* folder = opendir(aFolder.c_str());
+    if (!folder)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (!IsRanksFileName(name))
+            continue;
+        struct stat status {
+        };
+        if (fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const std::time_t keptFor = name.size() == kNameLength ? std::time_t(kNameRanksKeptDays) * 86400 : 86400;
+        if (now - status.st_mtime > keptFor)
+            unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
 } // namespace
 
 std::string NameRanksPath(const std::string& aCataloguePath)
@@ -138,7 +179,15 @@ void WriteNameRanks(const std::string& aCataloguePath, const TKyNameRanks& aRank
     for (const std::uint32_t rank : aRanks.Ranks)
         PutU32(bytes, rank);
     int error = 0;
-    static_cast<void>(WriteCacheFile(path, bytes, error));
+    if (WriteCacheFile(path, bytes, error))
+        RemoveStaleRanks(path.substr(0, path.rfind('/')));
+}
+
+void KeepNameRanks(const std::string& aCataloguePath)
+{
+    const std::string path = NameRanksPath(aCataloguePath);
+    if (!path.empty())
+        utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
 }
 
 } // namespace vexa

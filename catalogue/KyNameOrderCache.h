@@ -23,7 +23,13 @@ struct TKyNameRanks {
 std::string NameRanksPath(const std::string& aCataloguePath);
 // Reads them; false when there are none, or none whole.
 bool ReadNameRanks(const std::string& aCataloguePath, TKyNameRanks& aRanks);
-// Writes them, replacing what was there; a failure only costs the next load its speed.
+// Writes them, replacing what was there; a failure only costs the next load its speed. Ranks files neither
+// written nor used for kNameRanksKeptDays (of catalogues deleted, moved or no longer loaded) are removed then,
+// as are temporary files a crash left behind.
 void WriteNameRanks(const std::string& aCataloguePath, const TKyNameRanks& aRanks);
+// Marks the ranks of aCataloguePath as used by a load, so that they are kept.
+void KeepNameRanks(const std::string& aCataloguePath);
+
+inline constexpr int kNameRanksKeptDays = 60;
 
 } // namespace vexa

@@ -52,6 +52,8 @@ TKyLoadStatus LoadCatalogueFile(TVexaBase& aBase, const std::string& aPath, TKyF
     const TKyLoadStatus status = aBase.LoadFromFileBytes(std::move(aData), aReason, haveRanks ? &saved : nullptr);
     if (status == TKyLoadStatus::Loaded && !aBase.NameOrderWasSaved())
         WriteRanksOf(aBase, aPath, size);
+    else if (status == TKyLoadStatus::Loaded)
+        KeepNameRanks(aPath);
     return status;
 }
 

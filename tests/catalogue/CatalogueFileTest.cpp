@@ -2,10 +2,13 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyFileTexts.h"
@@ -817,6 +820,63 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
     setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
     setenv("HOME", savedHome.c_str(), 1);
     EXPECT_NE(access(ranksPath.c_str(), F_OK), 0);
+}
+
+// Ranks files neither written nor used for the days they are kept go when ranks are next written, and so do
+// temporary files a crash left behind a day ago; ranks a load used are kept, and files not of the cache stay.
+TEST_F(CatalogueFileTest, StaleRanksFilesAreRemovedWhenRanksAreWritten)
+{
+    const Bytes file = TBigFile().Make();
+    TKyEventLoop loop;
+    TVexa saver(fFileSystem, loop);
+    TKyReadStream stream(file);
+    std::u16string error;
+    ASSERT_EQ(saver.LoadFromStream(stream, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+    TTempFolder temp;
+    const std::string used = temp.Path() + "/used.vexa";
+    ASSERT_TRUE(saver.SaveToFile(used, error)) << TextToUtf8(error);
+    const std::string usedRanks = NameRanksPath(used);
+    const std::string folder = usedRanks.substr(0, usedRanks.rfind('/'));
+
+    const auto makeAged = [](const std::string& aPath, int aDays) {
+        int errorNumber = 0;
+        ASSERT_TRUE(WriteFileAtomically(aPath, Bytes{1, 2, 3, 4}, errorNumber)) << aPath;
+        const timespec then{std::time(nullptr) - std::time_t(aDays) * 86400 - 60, 0};
+        const timespec times[2] = {then, then};
+        ASSERT_EQ(utimensat(AT_FDCWD, aPath.c_str(), times, 0), 0) << aPath;
+    };
+    const struct {
+        const char* Name;
+        int Days;
+        bool Kept;
+    } others[] = {
+        {"0123456789abcdef", kNameRanksKeptDays + 1, false},
+        {"fedcba9876543210", kNameRanksKeptDays - 1, true},
+        {"0123456789abcdef.tmp-12-0", 2, false},
+        {"0123456789abcdee.tmp-12-1", 0, true}, // perhaps being written right now
+        {"notes.txt", 400, true},
+        {"0123456789ABCDEF", 400, true},
+        {"0123456789abcdef0", 400, true},
+    };
+    for (const auto& other : others)
+        makeAged(folder + "/" + other.Name, other.Days);
+    // The used catalogue's ranks are as old as the stale ones, until a load uses them.
+    const timespec then{std::time(nullptr) - std::time_t(kNameRanksKeptDays + 1) * 86400, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(utimensat(AT_FDCWD, usedRanks.c_str(), times, 0), 0);
+    {
+        TVexa loader(fFileSystem, loop);
+        ASSERT_TRUE(loader.LoadFromFile(used, error)) << TextToUtf8(error);
+        EXPECT_TRUE(loader.Base().NameOrderWasSaved());
+    }
+
+    ASSERT_TRUE(saver.SaveToFile(temp.Path() + "/other.vexa", error)) << TextToUtf8(error);
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.Name);
+        EXPECT_EQ(access((folder + "/" + other.Name).c_str(), F_OK) == 0, other.Kept);
+    }
+    EXPECT_EQ(access(usedRanks.c_str(), F_OK), 0);
+    EXPECT_EQ(access(NameRanksPath(temp.Path() + "/other.vexa").c_str(), F_OK), 0);
 }
 
 } // namespace
