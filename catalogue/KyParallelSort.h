@@ -63,11 +63,49 @@ void ParallelSort(std::vector<T>& aItems, Less aLess)
     std::inplace_merge(aItems.begin(), middle, aItems.end(), aLess);
 }
 
+// Runs aSortRange(range, defer) over aAll, a range of aCount records, for a most-significant-first sort: on two
+// threads for large inputs, where the first call splits the large ranges alone and defers to aDefer the ranges of
+// at most aGrain records it leaves, and both threads then share those out, largest first.
+template<typename TRange, typename SortRange>
+void SortInSharedRanges(TRange aAll, std::size_t aCount, std::size_t& aGrain, SortRange aSortRange)
+{
+    if (!UseTwoThreads(aCount)) {
+        aSortRange(aAll, nullptr);
+        return;
+    }
+    std::vector<TRange> tasks;
+    aGrain = aCount / 16;
+    aSortRange(aAll, &tasks);
+    std::sort(tasks.begin(), tasks.end(), [](const TRange& a, const TRange& b) {
+        return a.End - a.Begin > b.End - b.Begin;
+    });
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < tasks.size(); i = next++)
+            aSortRange(tasks[i], nullptr);
+    };
+    std::jthread second(work);
+    work();
+}
+
 // A key of 128 bits: High, then Low.
 struct TWideKey {
     std::uint64_t High;
     std::uint64_t Low;
 };
+
+// The digit of aBits bits of aKey that ends at bit aLast, counted from the top of High.
+inline std::uint32_t DigitOf(TWideKey aKey, int aLast, int aBits) noexcept
+{
+    std::uint64_t value;
+    if (aLast <= 64)
+        value = aKey.High >> (64 - aLast);
+    else if (aLast == 2 * 64)
+        value = aKey.Low;
+    else
+        value = (aKey.High << (aLast - 64)) | (aKey.Low >> (2 * 64 - aLast));
+    return static_cast<std::uint32_t>(value) & ((std::uint32_t(1) << aBits) - 1);
+}
 
 // One pass of a most-significant-first radix sort over records [aBegin, aEnd), on aParts (1 or 2) threads, each
 // over one half of the range.
@@ -148,6 +186,31 @@ public:
         return largest;
     }
 
+    // Scatter by the digit that begins with the first bit in which the keys aKeyOf(record) differ (aVarying, from
+    // VaryingBits, not all zero): eleven bits, or eight for a range of fewer than 4096 records. aBuckets gets the
+    // number of buckets.
+    template<typename T, typename KeyOf>
+    std::uint32_t ScatterByFirstDifference(const std::vector<T>& aFrom,
+                                           std::vector<T>& aTo,
+                                           KeyOf aKeyOf,
+                                           TWideKey aVarying,
+                                           TStarts& aStarts,
+                                           std::uint32_t& aBuckets) const
+    {
+        const int bits = fBounds[2] - fBounds[0] >= 4096 ? kMostDigitBits : 8;
+        const int first = aVarying.High != 0 ? std::countl_zero(aVarying.High) : 64 + std::countl_zero(aVarying.Low);
+        const int last = std::min(first + bits, 2 * 64);
+        aBuckets = std::uint32_t(1) << bits;
+        return Scatter(
+            aFrom,
+            aTo,
+            aBuckets,
+            [&aKeyOf, last, bits](const T& aRecord) {
+                return DigitOf(aKeyOf(aRecord), last, bits);
+            },
+            aStarts);
+    }
+
 private:
     template<typename Work>
     void InParts(Work aWork) const
@@ -163,19 +226,6 @@ private:
     int fParts;
     std::size_t fBounds[3];
 };
-
-// The digit of aBits bits of aKey that ends at bit aLast, counted from the top of High.
-inline std::uint32_t DigitOf(TWideKey aKey, int aLast, int aBits) noexcept
-{
-    std::uint64_t value;
-    if (aLast <= 64)
-        value = aKey.High >> (64 - aLast);
-    else if (aLast == 2 * 64)
-        value = aKey.Low;
-    else
-        value = (aKey.High << (aLast - 64)) | (aKey.Low >> (2 * 64 - aLast));
-    return static_cast<std::uint32_t>(value) & ((std::uint32_t(1) << aBits) - 1);
-}
 
 // Sorts records by the TWideKey aKeyOf(record), stably, the most significant bits first: each range is split by
 // the next bits in which its keys differ, eleven at a time (eight for short ranges), so a million keys that differ
@@ -197,29 +247,12 @@ public:
         if (count < 2)
             return;
         fScratch.resize(count);
-        const TRange all{0, count, false};
-        if (!UseTwoThreads(count)) {
-            SortRange(all, nullptr);
-            return;
-        }
-        // The large ranges are split here; the ranges they leave are shared out to two threads.
-        std::vector<TRange> tasks;
-        fGrain = count / 16;
-        SortRange(all, &tasks);
-        std::sort(tasks.begin(), tasks.end(), [](const TRange& a, const TRange& b) {
-            return a.End - a.Begin > b.End - b.Begin;
+        SortInSharedRanges(TRange{0, count, false}, count, fGrain, [this](TRange aRange, std::vector<TRange>* aDefer) {
+            SortRange(aRange, aDefer);
         });
-        std::atomic<std::size_t> next = 0;
-        const auto work = [&] {
-            for (std::size_t i = next++; i < tasks.size(); i = next++)
-                SortRange(tasks[i], nullptr);
-        };
-        std::jthread second(work);
-        work();
     }
 
 private:
-    static constexpr int kDigitBits = TRadixPass::kMostDigitBits;
     static constexpr std::size_t kSmallRange = 32; // sorted by inserting one record after another
 
     // Records [Begin, End), in the items or else in the scratch buffer.
@@ -282,20 +315,13 @@ private:
                 BackToItems(aRange); // all keys equal
                 return;
             }
-            // The digit: the bits from the first in which the keys differ.
-            const int bits = end - begin >= 4096 ? kDigitBits : 8;
-            const int first = varying.High != 0 ? std::countl_zero(varying.High) : 64 + std::countl_zero(varying.Low);
-            const int last = std::min(first + bits, 2 * 64);
-            const std::uint32_t buckets = std::uint32_t(1) << bits;
-            std::vector<T>& target = aRange.InScratch ? fItems : fScratch;
-            const std::uint32_t largest = pass.Scatter(
-                records,
-                target,
-                buckets,
-                [this, last, bits](const T& aRecord) {
-                    return DigitOf(fKeyOf(aRecord), last, bits);
-                },
-                starts);
+            std::uint32_t buckets = 0;
+            const std::uint32_t largest = pass.ScatterByFirstDifference(records,
+                                                                        aRange.InScratch ? fItems : fScratch,
+                                                                        fKeyOf,
+                                                                        varying,
+                                                                        starts,
+                                                                        buckets);
             // The largest bucket is sorted by this loop, the others by calls that each get at most half the
             // range, so the calls nest only as deep as the range can be halved.
             const bool inScratch = !aRange.InScratch;

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
-#include <thread>
 
 #include "catalogue/KyParallelSort.h"
 #include "catalogue/KySortCompare.h"
@@ -28,7 +26,6 @@ struct TTextKey {
 };
 
 constexpr std::size_t kWindowUnits = 7;
-constexpr int kDigitBits = TRadixPass::kMostDigitBits; // of a window sorted in one pass
 constexpr std::uint64_t kFileBit = std::uint64_t(1) << 48;
 constexpr std::uint64_t kHighUnits = kFileBit - 1;
 constexpr std::size_t kDeepestWindow = 4096; // past this offset, texts are compared whole
@@ -75,25 +72,12 @@ public:
         RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
             FillFirst(aBegin, aEnd, start);
         });
-        const TRange all{0, count, start, false};
-        if (UseTwoThreads(count)) {
-            // The large ranges are split here; the ranges they leave are shared out to two threads.
-            std::vector<TRange> tasks;
-            fGrain = count / 16;
-            SortRange(all, &tasks);
-            std::sort(tasks.begin(), tasks.end(), [](const TRange& a, const TRange& b) {
-                return a.End - a.Begin > b.End - b.Begin;
-            });
-            std::atomic<std::size_t> next = 0;
-            const auto work = [&] {
-                for (std::size_t i = next++; i < tasks.size(); i = next++)
-                    SortRange(tasks[i], nullptr);
-            };
-            std::jthread second(work);
-            work();
-        } else {
-            SortRange(all, nullptr);
-        }
+        SortInSharedRanges(TRange{0, count, start, false},
+                           count,
+                           fGrain,
+                           [this](TRange aRange, std::vector<TRange>* aDefer) {
+                               SortRange(aRange, aDefer);
+                           });
         if (fZeroUnit)
             return {};
         std::vector<std::uint32_t> order(count);
@@ -246,7 +230,7 @@ private:
         });
     }
 
-    // Sorts by the window bits in which the keys differ, kDigitBits (or fewer, for short ranges) at a time from
+    // Sorts by the window bits in which the keys differ, a digit (see TRadixPass) at a time from
     // the first of them, scattering between fKeys and fScratch.
     void SortRange(TRange aRange, std::vector<TRange>* aDefer)
     {
@@ -277,20 +261,13 @@ private:
                     return;
                 continue;
             }
-            // The digit: the bits of the window from the first in which the keys differ.
-            const int bits = end - begin >= 4096 ? kDigitBits : 8;
-            const int first = varying.High != 0 ? std::countl_zero(varying.High) : 64 + std::countl_zero(varying.Low);
-            const int last = std::min(first + bits, 2 * 64);
-            const std::uint32_t buckets = std::uint32_t(1) << bits;
-            std::vector<TTextKey>& target = aRange.InScratch ? fKeys : fScratch;
-            const std::uint32_t largest = pass.Scatter(
-                keys,
-                target,
-                buckets,
-                [last, bits](const TTextKey& aKey) {
-                    return DigitOf(WindowOf(aKey), last, bits);
-                },
-                starts);
+            std::uint32_t buckets = 0;
+            const std::uint32_t largest = pass.ScatterByFirstDifference(keys,
+                                                                        aRange.InScratch ? fKeys : fScratch,
+                                                                        WindowOf,
+                                                                        varying,
+                                                                        starts,
+                                                                        buckets);
             // The largest bucket is sorted by this loop, the others by calls that each get at most half the
             // range, so the calls nest only as deep as the range can be halved.
             const bool inScratch = !aRange.InScratch;

@@ -178,6 +178,16 @@ protected:
         TKyReadStream stream(aBytes);
         return aBase->LoadFromStream(stream, aError);
     }
+    // A generated catalogue file of TBigFile::kEntries entries, read into aVexa; its bytes into aFile if given.
+    void LoadBigFile(TVexa& aVexa, Bytes* aFile = nullptr)
+    {
+        const Bytes file = TBigFile().Make();
+        TKyReadStream stream(file);
+        std::u16string error;
+        ASSERT_EQ(aVexa.LoadFromStream(stream, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+        if (aFile)
+            *aFile = file;
+    }
     // A scanned catalogue whose date order puts children before their folders.
     void ScanSample(TVexaBase& aBase)
     {
@@ -544,12 +554,11 @@ TEST_F(CatalogueFileTest, ALargeFileLoadsWholeAndIsWrittenBackByteForByte)
 
 TEST_F(CatalogueFileTest, ALargeFileSavedByTheHolderHasTheStreamBytes)
 {
-    const Bytes file = TBigFile().Make();
     TKyEventLoop loop;
     TVexa vexa(fFileSystem, loop);
-    TKyReadStream stream(file);
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(LoadBigFile(vexa, &file));
     std::u16string error;
-    ASSERT_EQ(vexa.LoadFromStream(stream, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
     TTempFolder temp;
     const std::string path = temp.Path() + "/big.vexa";
     for (int round = 0; round < 2; ++round) { // a new file, then one replaced
@@ -713,12 +722,10 @@ std::vector<std::u16string> NameOrderOf(const TVexaBase& aBase)
 // damaged, belong to another state of the file or do not make a name order are ignored, and the names sorted.
 TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
 {
-    const Bytes file = TBigFile().Make();
     TKyEventLoop loop;
     TVexa saver(fFileSystem, loop);
-    TKyReadStream stream(file);
+    ASSERT_NO_FATAL_FAILURE(LoadBigFile(saver));
     std::u16string error;
-    ASSERT_EQ(saver.LoadFromStream(stream, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
     EXPECT_FALSE(saver.Base().NameOrderWasSaved());
     const std::vector<std::u16string> sorted = NameOrderOf(saver.Base());
     TTempFolder temp;
@@ -826,12 +833,10 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
 // temporary files a crash left behind a day ago; ranks a load used are kept, and files not of the cache stay.
 TEST_F(CatalogueFileTest, StaleRanksFilesAreRemovedWhenRanksAreWritten)
 {
-    const Bytes file = TBigFile().Make();
     TKyEventLoop loop;
     TVexa saver(fFileSystem, loop);
-    TKyReadStream stream(file);
+    ASSERT_NO_FATAL_FAILURE(LoadBigFile(saver));
     std::u16string error;
-    ASSERT_EQ(saver.LoadFromStream(stream, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
     TTempFolder temp;
     const std::string used = temp.Path() + "/used.vexa";
     ASSERT_TRUE(saver.SaveToFile(used, error)) << TextToUtf8(error);
