@@ -1,6 +1,7 @@
 #include "catalogue/KyVexaBase.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "catalogue/KyHankaku.h"
@@ -206,16 +207,15 @@ void TVexaBase::BuildScanOrders(const TKySearchIndex::TWalk& aWalk)
     // The sorts read keys, folder bits and dates and write ranks; the index reads keys, extensions and the
     // main list in the order of the walk: the index is built while the orders are sorted, and then follows
     // the main list into date order.
-    if (fItems.size() >= kParallelFrom && std::thread::hardware_concurrency() >= 2) {
-        TKySideTask sorts(sortNamesAndDates);
-        fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles, &aWalk);
-        fSearchIndex.SetKeysVersion(fKeysVersion);
-        sorts.Join();
-    } else {
+    std::optional<TKySideTask> sorts;
+    if (fItems.size() >= kParallelFrom && std::thread::hardware_concurrency() >= 2)
+        sorts.emplace(sortNamesAndDates);
+    else
         sortNamesAndDates();
-        fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles, &aWalk);
-        fSearchIndex.SetKeysVersion(fKeysVersion);
-    }
+    fSearchIndex.BuildWithoutNameOrder(*this, fRootFiles, &aWalk);
+    fSearchIndex.SetKeysVersion(fKeysVersion);
+    if (sorts)
+        sorts->Join();
     TakeSorted(std::move(byDate), TKySortType::stDate, false);
     fSearchIndex.FollowMainOrder(*this);
     PrepareSearch();
