@@ -1,6 +1,5 @@
 #include "catalogue/KyNameOrderCache.h"
 
-#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "support/KyFileIO.h"
+#include "support/KyStream.h"
 
 namespace vexa
 {
@@ -25,29 +25,6 @@ namespace
 constexpr char kMagic[4] = {'V', 'X', 'N', 'R'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 4 + 4 + 4 + 4 + 8 + 8; // magic, version, count, reserved, size, update
-
-void PutU32(std::vector<std::uint8_t>& aOut, std::uint32_t aValue)
-{
-    for (int i = 0; i < 4; ++i)
-        aOut.push_back(static_cast<std::uint8_t>(aValue >> (8 * i)));
-}
-
-void PutU64(std::vector<std::uint8_t>& aOut, std::uint64_t aValue)
-{
-    PutU32(aOut, static_cast<std::uint32_t>(aValue));
-    PutU32(aOut, static_cast<std::uint32_t>(aValue >> 32));
-}
-
-std::uint32_t GetU32(const std::uint8_t* aIn)
-{
-    return std::uint32_t(aIn[0]) | std::uint32_t(aIn[1]) << 8 | std::uint32_t(aIn[2]) << 16
-        | std::uint32_t(aIn[3]) << 24;
-}
-
-std::uint64_t GetU64(const std::uint8_t* aIn)
-{
-    return GetU32(aIn) | std::uint64_t(GetU32(aIn + 4)) << 32;
-}
 
 std::string CacheFolder()
 {
@@ -145,17 +122,22 @@ bool ReadNameRanks(const std::string& aCataloguePath, TKyNameRanks& aRanks)
     const std::string path = NameRanksPath(aCataloguePath);
     std::vector<std::uint8_t> bytes;
     int error = 0;
-    if (path.empty() || !ReadWholeFile(path, bytes, error) || bytes.size() < kHeaderSize
-        || std::memcmp(bytes.data(), kMagic, 4) != 0 || GetU32(bytes.data() + 4) != kVersion)
+    if (path.empty() || !ReadWholeFile(path, bytes, error))
         return false;
-    const std::size_t count = GetU32(bytes.data() + 8);
-    if (bytes.size() != kHeaderSize + 4 * count)
+    TKyReadStream in(bytes);
+    char magic[4] = {};
+    std::uint32_t version = 0;
+    std::uint32_t count = 0;
+    std::uint32_t reserved = 0;
+    std::int64_t fileSize = 0;
+    if (!in.ReadBytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0 || !in.ReadU32(version) || version != kVersion
+        || !in.ReadU32(count) || !in.ReadU32(reserved) || !in.ReadI64(fileSize) || !in.ReadDouble(aRanks.LastUpdate)
+        || in.Remaining() != std::size_t(4) * count)
         return false;
-    aRanks.FileSize = GetU64(bytes.data() + 16);
-    aRanks.LastUpdate = std::bit_cast<double>(GetU64(bytes.data() + 24));
+    aRanks.FileSize = static_cast<std::uint64_t>(fileSize);
     aRanks.Ranks.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        aRanks.Ranks[i] = GetU32(bytes.data() + kHeaderSize + 4 * i);
+    for (std::uint32_t& rank : aRanks.Ranks)
+        static_cast<void>(in.ReadU32(rank)); // the length was checked above
     return true;
 }
 
@@ -169,17 +151,18 @@ void WriteNameRanks(const std::string& aCataloguePath, const TKyNameRanks& aRank
         if (mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST)
             return;
     }
-    std::vector<std::uint8_t> bytes(kMagic, kMagic + 4);
-    bytes.reserve(kHeaderSize + 4 * aRanks.Ranks.size());
-    PutU32(bytes, kVersion);
-    PutU32(bytes, static_cast<std::uint32_t>(aRanks.Ranks.size()));
-    PutU32(bytes, 0);
-    PutU64(bytes, aRanks.FileSize);
-    PutU64(bytes, std::bit_cast<std::uint64_t>(aRanks.LastUpdate));
+    TKyWriteStream out;
+    out.Reserve(kHeaderSize + 4 * aRanks.Ranks.size());
+    out.WriteBytes(kMagic, 4);
+    out.WriteU32(kVersion);
+    out.WriteU32(static_cast<std::uint32_t>(aRanks.Ranks.size()));
+    out.WriteU32(0); // reserved
+    out.WriteI64(static_cast<std::int64_t>(aRanks.FileSize));
+    out.WriteDouble(aRanks.LastUpdate);
     for (const std::uint32_t rank : aRanks.Ranks)
-        PutU32(bytes, rank);
+        out.WriteU32(rank);
     int error = 0;
-    if (WriteCacheFile(path, bytes, error))
+    if (WriteCacheFile(path, out.Bytes(), error))
         RemoveStaleRanks(path.substr(0, path.rfind('/')));
 }
 
