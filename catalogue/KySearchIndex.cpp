@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #endif
 
 #include "catalogue/KyKeyBytes.h"
+#include "catalogue/KyMarkBits.h"
 
 namespace vexa
 {
@@ -716,51 +718,72 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
 {
     const std::vector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
     const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
-    const auto marked = static_cast<std::size_t>(std::count(fMarks.begin(), fMarks.end(), std::uint8_t(1)));
+    const TKyMarkBits marks(fMarks.data(), fMarks.size(), fMarked.First, fMarked.Last);
+    const std::size_t marked = marks.Count();
     if (marked == 0)
         return;
     // Many marks lie scattered through the order: taking each entry without a branch (written to the next slot
-    // always, kept when marked) beats mispredicting a third of them. Few marks are cheaper to branch over. The
+    // always, kept when marked) beats mispredicting a third of them. Few marks are cheaper to branch over. Each
     // room has one slot more than the marks for the writes that are not kept.
     const bool dense = marked * 16 > places.size();
-    const auto collectWith = [&](TKyFile** aTaken, auto aIsMarked) {
+    const bool sparse = marks.Sparse();
+    // The marked entries among the order's indices [aFirst, aLast), in the order asked for, into aTaken.
+    const auto collectPart = [&](std::size_t aFirst, std::size_t aLast, TKyFile** aTaken) {
         std::size_t taken = 0;
         // Places are distinct, so no more than the marks are taken; the bound only guards the room.
-        const auto takeDense = [&](std::size_t aIndex) {
-            const std::uint32_t place = places[aIndex];
-            const bool mark = place != kNone && aIsMarked(place);
-            aTaken[taken] = items[aIndex];
-            taken += static_cast<std::size_t>(mark & (taken < marked));
+        const auto run = [&](auto aIsMarked) {
+            const auto takeDense = [&](std::size_t aIndex) {
+                const std::uint32_t place = places[aIndex];
+                const bool mark = place != kNone && aIsMarked(place);
+                aTaken[taken] = items[aIndex];
+                taken += static_cast<std::size_t>(mark & (taken < marked));
+            };
+            const auto takeSparse = [&](std::size_t aIndex) {
+                const std::uint32_t place = places[aIndex];
+                if (place != kNone && aIsMarked(place) && taken < marked)
+                    aTaken[taken++] = items[aIndex];
+            };
+            const auto walk = [&](auto aTake) {
+                if (aForward) {
+                    for (std::size_t i = aFirst; i < aLast; ++i)
+                        aTake(i);
+                } else {
+                    for (std::size_t i = aLast; i-- > aFirst;)
+                        aTake(i);
+                }
+            };
+            if (dense)
+                walk(takeDense);
+            else
+                walk(takeSparse);
         };
-        const auto takeSparse = [&](std::size_t aIndex) {
-            const std::uint32_t place = places[aIndex];
-            if (place != kNone && aIsMarked(place) && taken < marked)
-                aTaken[taken++] = items[aIndex];
-        };
-        const auto run = [&](auto aTake) {
-            if (aForward) {
-                for (std::size_t i = 0; i < places.size(); ++i)
-                    aTake(i);
-            } else {
-                for (std::size_t i = places.size(); i-- > 0;)
-                    aTake(i);
-            }
-        };
-        if (dense)
-            run(takeDense);
+        if (sparse)
+            run([&](std::uint32_t aPlace) {
+                return marks.TestNearMarks(aPlace);
+            });
         else
-            run(takeSparse);
+            run([&](std::uint32_t aPlace) {
+                return marks.Test(aPlace);
+            });
         return taken;
     };
+    // A long order in two parts on two threads: the part that comes first is taken straight into the room, the
+    // other into a room of its own and then moved behind it.
     const auto collect = [&](TKyFile** aTaken) {
-        if (fMarks.size() < MarkBitsFrom)
-            return collectWith(aTaken, [&](std::uint32_t aPlace) {
-                return fMarks[aPlace] != 0;
-            });
-        const std::vector<std::uint8_t> bits = MarkBits();
-        return collectWith(aTaken, [&](std::uint32_t aPlace) {
-            return ((bits[aPlace >> 3] >> (aPlace & 7)) & 1) != 0;
+        const std::size_t count = places.size();
+        if (count < CollectSplitFrom || std::thread::hardware_concurrency() < 2)
+            return collectPart(0, count, aTaken);
+        const std::size_t middle = count / 2;
+        const std::unique_ptr<TKyFile*[]> laterRoom(new TKyFile*[marked + 1]);
+        std::size_t later = 0;
+        std::jthread laterPart([&] {
+            later = aForward ? collectPart(middle, count, laterRoom.get()) : collectPart(0, middle, laterRoom.get());
         });
+        const std::size_t first = aForward ? collectPart(0, middle, aTaken) : collectPart(middle, count, aTaken);
+        laterPart.join();
+        later = std::min(later, marked - first);
+        std::copy_n(laterRoom.get(), later, aTaken + first);
+        return first + later;
     };
     if (!aOut.OnAdd) {
         aOut.AddFilled(marked + 1, collect);
@@ -769,19 +792,6 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
     std::vector<TKyFile*> taken(marked + 1);
     taken.resize(collect(taken.data()));
     aOut.AddFiles(taken);
-}
-
-std::vector<std::uint8_t> TKySearchIndex::MarkBits() const
-{
-    std::vector<std::uint8_t> bits((fMarks.size() + 7) / 8, 0);
-    // Eight marks of 0 or 1 at a time, read little-endian (as the SSE2 code above implies): the multiplication
-    // moves byte i's low bit to bit 56 + i, with no carries.
-    for (std::size_t k = fMarked.First / 8; k < bits.size() && k * 8 < fMarked.Last; ++k) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, fMarks.data() + k * 8, std::min<std::size_t>(8, fMarks.size() - k * 8));
-        bits[k] = static_cast<std::uint8_t>((eight * 0x0102040810204080u) >> 56);
-    }
-    return bits;
 }
 
 bool TKySearchIndex::Marked(const TKyFile* aFile) const

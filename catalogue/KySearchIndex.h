@@ -19,9 +19,9 @@ namespace vexa
 class TKySearchIndex final
 {
 public:
-    // Results of at least this many entries are collected through packed marks (see MarkBits); below it the
-    // marks' bytes stay in the cache anyway. Tests set it to walk both ways.
-    static inline std::size_t MarkBitsFrom = std::size_t(1) << 21;
+    // Orders of at least this many entries are collected by two threads, each over one half. Tests set it to walk
+    // both ways.
+    static inline std::size_t CollectSplitFrom = std::size_t(1) << 17;
 
     // Numbers the main list's entries (SetFileIndex) and copies what the search reads. aRanksCurrent: every
     // entry's NameRank, where it has one, is its index in aByName.
@@ -90,9 +90,6 @@ private:
         return {fKeys.data() + fStarts[aPlace], fStarts[aPlace + 1] - fStarts[aPlace] - 1};
     }
     std::uint32_t KindNumber(bool aFolder, std::u16string_view aExt);
-    // The marks packed eight to a byte (place p in bit p % 8 of byte p / 8): a walk over an order that tests a
-    // mark per entry then stays in the cache, where the bytes of millions of entries would not.
-    std::vector<std::uint8_t> MarkBits() const;
     void NarrowRange(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange);
     void NarrowEntryByEntry(const std::vector<std::string_view>& aWords, bool aInclude, TRange aRange);
     void NarrowByUnits(const std::vector<std::u16string>& aWords, bool aInclude, TRange aRange);

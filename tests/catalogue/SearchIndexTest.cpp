@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/KyMarkBits.h"
 #include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KyUnicode.h"
@@ -155,11 +156,11 @@ protected:
             wrongMarks += fSearched->Check(file) != plain.Marked(file, aFocus, aSubFolders, aRequests) ? 1 : 0;
         EXPECT_EQ(wrongMarks, 0u);
 
-        // Results are collected from the marks' bytes or, for many entries, from packed marks: both ways here.
-        const std::size_t markBitsFrom = TKySearchIndex::MarkBitsFrom;
-        for (const std::size_t from : {markBitsFrom, std::size_t(0)}) {
-            SCOPED_TRACE(from == 0 ? "packed marks" : "mark bytes");
-            TKySearchIndex::MarkBitsFrom = from;
+        // Results are collected by one thread or, from many entries on, by two: both ways here.
+        const std::size_t splitFrom = TKySearchIndex::CollectSplitFrom;
+        for (const std::size_t from : {splitFrom, std::size_t(0)}) {
+            SCOPED_TRACE(from == 0 ? "two threads" : "one thread");
+            TKySearchIndex::CollectSplitFrom = from;
             TKyFileList result;
             fSearched->GetResultList(result, TKySortType::stName, true);
             EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byName);
@@ -177,7 +178,7 @@ protected:
             EXPECT_EQ(std::vector<const TKyFile*>(reported.Items().begin(), reported.Items().end()), byName);
             EXPECT_EQ(adds, byName.size());
         }
-        TKySearchIndex::MarkBitsFrom = markBitsFrom;
+        TKySearchIndex::CollectSplitFrom = splitFrom;
     }
 
     TKyFile* Folder(std::mt19937& aRandom)
@@ -356,6 +357,45 @@ TEST_F(SearchIndexTest, NewKeysAreSearchedAfterTheConditionsChange)
     EXPECT_FALSE(fBase.Check(folded)) << "marks of the old keys are gone";
     Expect(nullptr, false, {{false, true, {u"A"}}});
     Expect(nullptr, false, {{false, true, {u"ａ"}}});
+}
+
+// Packed marks answer as the bytes do, with the summary or without, over runs that begin and end inside a word of
+// 64 and catalogues whose size is no multiple of 64.
+TEST(MarkBitsTest, PackedMarksAnswerAsTheirBytes)
+{
+    struct TCase {
+        const char* Label;
+        std::size_t Size;
+        std::size_t First;
+        std::size_t Last;
+        std::size_t Every; // every so many places in the run are marked; 0: none
+    };
+    const TCase cases[] = {
+        {"none", 5000, 0, 5000, 0},
+        {"few, sparse", 100000, 0, 100000, 9973},
+        {"many", 100000, 0, 100000, 3},
+        {"run inside words", 70001, 130, 69950, 7},
+        {"last place of a tail", 4097, 4096, 4097, 1},
+        {"shorter than a word", 10, 2, 9, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::vector<std::uint8_t> bytes(c.Size, 0);
+        std::size_t expected = 0;
+        for (std::size_t place = c.First; c.Every != 0 && place < c.Last; place += c.Every) {
+            bytes[place] = 1;
+            ++expected;
+        }
+        const TKyMarkBits marks(bytes.data(), bytes.size(), c.First, c.Last);
+        EXPECT_EQ(marks.Count(), expected);
+        std::size_t wrong = 0;
+        for (std::uint32_t place = 0; place < c.Size; ++place) {
+            wrong += marks.Test(place) != (bytes[place] != 0) ? 1 : 0;
+            wrong += marks.TestNearMarks(place) != (bytes[place] != 0) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    EXPECT_TRUE(TKyMarkBits(std::vector<std::uint8_t>(100000, 0).data(), 100000, 0, 100000).Sparse());
 }
 
 } // namespace
