@@ -23,6 +23,9 @@ namespace
 constexpr std::size_t kSplitAt = 1 << 16;
 // Bytes of NUL after the last key, so that wide loads near the end stay inside the buffer.
 constexpr std::size_t kPadding = 80;
+// How far ahead a pass over a long array asks for its memory: the processor's own prefetching, one page at a time,
+// leaves a pass over keys of millions of entries waiting on memory a third of the time.
+constexpr std::size_t kPrefetchBytes = 4096;
 
 #if defined(__SSE2__)
 // One bit per byte of the 64 at aAt that begins a match: the byte aFirst, followed by aSecond when aPair.
@@ -51,6 +54,7 @@ const char* FindBytes(const char* aFirst, const char* aLast, char aFirstByte, ch
     const __m128i first = _mm_set1_epi8(aFirstByte);
     const __m128i second = _mm_set1_epi8(aSecondByte);
     while (aLast - aFirst >= 64) {
+        __builtin_prefetch(aFirst + kPrefetchBytes);
         if (const std::uint64_t mask = HitsAt<aPair>(aFirst, first, second); mask != 0)
             return aFirst + __builtin_ctzll(mask);
         aFirst += 64;
