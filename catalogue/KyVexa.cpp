@@ -6,6 +6,7 @@
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "support/KyFileIO.h"
+#include "support/KyHeap.h"
 #include "support/KyUnicode.h"
 
 namespace vexa
@@ -229,6 +230,9 @@ void TVexa::Install(std::unique_ptr<TVexaBase> aBase)
 {
     fBase = std::move(aBase);
     fChanged = false;
+    // The catalogue replaced was freed just now, and the load's last temporaries (the saved name ranks, the
+    // file's bytes) after its search index was made: hundreds of megabytes otherwise kept resident.
+    ReturnFreeHeapPages();
 }
 
 void TVexa::LoaderOnTerminate()
