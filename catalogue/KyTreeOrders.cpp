@@ -25,11 +25,13 @@ namespace
 
 constexpr std::uint32_t kNoNode = UINT32_MAX;
 
-// Folders by address, numbered 0, 1, ... in the order they are first met.
+// Folders by address, numbered 0, 1, ... in the order they are first met. Every entry of a list is looked up, in
+// no order its folders share: the table starts small and grows with the folders met (a folder or two in a hundred
+// entries), so that it stays in the cache, and a folder's number lies in the slot with its address.
 class TFolderIndex
 {
 public:
-    explicit TFolderIndex(std::size_t aExpected) { Resize(std::bit_ceil(std::max<std::size_t>(aExpected * 2, 64))); }
+    TFolderIndex() { Resize(kFirstSlots); }
 
     std::uint32_t Count() const noexcept { return fCount; }
 
@@ -37,22 +39,28 @@ public:
     std::uint32_t Insert(const TKyFile* aFolder, bool& aAdded)
     {
         std::size_t slot = Slot(aFolder);
-        while (fFolders[slot]) {
-            if (fFolders[slot] == aFolder) {
+        while (fSlots[slot].Folder) {
+            if (fSlots[slot].Folder == aFolder) {
                 aAdded = false;
-                return fNumbers[slot];
+                return fSlots[slot].Number;
             }
-            slot = (slot + 1) & (fFolders.size() - 1);
+            slot = (slot + 1) & (fSlots.size() - 1);
         }
         aAdded = true;
-        fFolders[slot] = aFolder;
-        fNumbers[slot] = fCount++;
-        if (fCount * 2 > fFolders.size())
-            Resize(fFolders.size() * 2);
+        fSlots[slot] = {aFolder, fCount++};
+        if (fCount * 2 > fSlots.size())
+            Resize(fSlots.size() * 2);
         return fCount - 1;
     }
 
 private:
+    static constexpr std::size_t kFirstSlots = 1024;
+
+    struct TSlot {
+        const TKyFile* Folder = nullptr; // nullptr: a free slot
+        std::uint32_t Number = 0;
+    };
+
     std::size_t Slot(const TKyFile* aFolder) const noexcept
     {
         return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(aFolder) * 0x9E3779B97F4A7C15ull) >> fShift);
@@ -60,35 +68,26 @@ private:
 
     void Resize(std::size_t aSlots)
     {
-        std::vector<const TKyFile*> folders(aSlots, nullptr);
-        std::vector<std::uint32_t> numbers(aSlots);
-        fFolders.swap(folders);
-        fNumbers.swap(numbers);
+        std::vector<TSlot> slots(aSlots);
+        fSlots.swap(slots);
         fShift = 64 - std::countr_zero(aSlots);
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            if (!folders[i])
+        for (const TSlot& old : slots) {
+            if (!old.Folder)
                 continue;
-            std::size_t slot = Slot(folders[i]);
-            while (fFolders[slot])
+            std::size_t slot = Slot(old.Folder);
+            while (fSlots[slot].Folder)
                 slot = (slot + 1) & (aSlots - 1);
-            fFolders[slot] = folders[i];
-            fNumbers[slot] = numbers[i];
+            fSlots[slot] = old;
         }
     }
 
-    std::vector<const TKyFile*> fFolders; // nullptr: a free slot
-    std::vector<std::uint32_t> fNumbers;
+    std::vector<TSlot> fSlots;
     int fShift = 0;
     std::uint32_t fCount = 0;
 };
 
 // The folders of a tree walk: their entries and parents, numbered by a TFolderIndex.
 struct TFolderNodes {
-    explicit TFolderNodes(std::size_t aExpected)
-        : Index(aExpected)
-    {
-    }
-
     // The node of aFolder and of each of its ancestors up to the first already known; aFolder's node.
     std::uint32_t Add(const TKyFile* aFolder)
     {
@@ -250,7 +249,6 @@ class TPathWalk
 public:
     explicit TPathWalk(std::vector<TKyFile*>& aItems)
         : fItems(aItems)
-        , fNodes(aItems.size() / 16)
     {
     }
 
@@ -592,7 +590,7 @@ bool SortByRevPathChains(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     // Entries are read once: their chains, and what settles ties of equal chains: ascending, the name rank
     // (SortByName); descending, folders first, then the name rank reversed (SortByNameR).
     const std::size_t count = aItems.size();
-    TFolderNodes nodes(count / 16);
+    TFolderNodes nodes;
     std::vector<std::uint32_t> chainOf(count);
     std::vector<TKeyedFile> keyed(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -673,7 +671,7 @@ bool SortByFolderNames(std::vector<TKyFile*>& aItems, bool aBeginSmall)
 {
     // The folder text belongs to the parent (a root shows its own): the parents' texts are ranked once.
     const std::size_t count = aItems.size();
-    TFolderIndex parents(count / 16);
+    TFolderIndex parents;
     std::vector<std::uint32_t> textOfParent;
     std::vector<std::u16string_view> texts;
     std::vector<std::uint32_t> textOf(count);
