@@ -293,10 +293,14 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
         return inListOrder ? items[aPosition] : walk[aPosition];
     };
     // Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once it has
-    // arrived.
+    // arrived. In list order the places are scattered too: a place's start is asked for as far ahead as the
+    // entry, so that it is at hand when the place's key bytes are asked for.
     const auto fetchAhead = [&](std::uint32_t aPosition, TRange aRange) {
-        if (aPosition + 16 < aRange.Last)
+        if (aPosition + 16 < aRange.Last) {
             __builtin_prefetch(fileAt(aPosition + 16));
+            if (inListOrder)
+                __builtin_prefetch(&fStarts[fMainPlaces[aPosition + 16]], 1);
+        }
         if (aPosition + 8 < aRange.Last) {
             const TKyFile* file = fileAt(aPosition + 8);
             __builtin_prefetch(file->Name().data());
@@ -319,6 +323,8 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
         TKindTable& kinds = kindTables[half];
         for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
             fetchAhead(position, aRange);
+            if (inListOrder && position + 16 < aRange.Last)
+                __builtin_prefetch(&fKinds[fMainPlaces[position + 16]], 1);
             const TKyFile* file = fileAt(position);
             const std::uint32_t place = placeAt(position);
             fStarts[place] = static_cast<std::uint32_t>(std::min<std::size_t>(KeyBytesLength(file->Name()), kNone));

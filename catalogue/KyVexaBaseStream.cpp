@@ -547,17 +547,26 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
         parents[i] = static_cast<std::uint32_t>(node);
     }
     // Each node's children, in list order: firstChild[p] to firstChild[p + 1] in children.
+    // The arrays below are indexed by node, and most passes meet the nodes in no order: in a large catalogue
+    // each such access would wait for memory. What is looked up out of order is asked for ahead, and the nodes
+    // with children (a folder or two in a hundred) are told apart by a bit each, which the cache holds.
     const std::size_t nodes = count + static_cast<std::size_t>(roots);
     std::vector<std::uint32_t> firstChild(nodes + 1, 0);
-    for (const std::uint32_t parent : parents)
+    std::vector<std::uint64_t> hasChildren((nodes + 63) / 64, 0);
+    for (const std::uint32_t parent : parents) {
         ++firstChild[parent + 1];
+        hasChildren[parent / 64] |= std::uint64_t(1) << (parent % 64);
+    }
     for (std::size_t p = 0; p < nodes; ++p)
         firstChild[p + 1] += firstChild[p];
     std::vector<std::uint32_t> children(count);
     {
         std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(&next[parents[i + kAhead]], 1);
             children[next[parents[i]]++] = static_cast<std::uint32_t>(i);
+        }
     }
     // Every entry must hang below a root: walk the tree down from the roots, depth first with each folder's
     // entries in list order, as the search index walks the linked tree; whatever is not reached sits in a loop.
@@ -568,6 +577,8 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     {
         std::vector<std::uint32_t> pending;
         const auto pushChildren = [&](std::size_t aNode) {
+            if (((hasChildren[aNode / 64] >> (aNode % 64)) & 1) == 0)
+                return;
             for (std::uint32_t k = firstChild[aNode + 1]; k-- > firstChild[aNode];)
                 pending.push_back(children[k]);
         };
@@ -586,8 +597,14 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
         return Fail(aError, texts::kParentLoop);
     // Counts are rebuilt, children before parents; folder sizes are kept as stored.
     std::vector<std::int32_t> counts(nodes, 1);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        counts[parents[*it]] += counts[*it];
+    for (std::size_t k = order.size(); k-- > 0;) {
+        if (k >= kAhead) {
+            __builtin_prefetch(&counts[order[k - kAhead]]);
+            __builtin_prefetch(&parents[order[k - kAhead]]);
+        }
+        const std::uint32_t node = order[k];
+        counts[parents[node]] += counts[node];
+    }
 
     const auto fileOf = [&](std::uint32_t aNode) {
         return aNode < count ? aEntries[aNode] : aRoots[aNode - count];
