@@ -157,9 +157,9 @@ struct TRankedKey {
     TKyFile* File;
 };
 
-// aKeyOf gives {group, key} of an entry.
+// aKeyOf gives the key of an entry as a TWideKey whose lowest 32 bits are left for the name rank.
 template<typename KeyOf>
-void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
+void SortByWideRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
 {
     std::vector<TRankedKey> keys(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
@@ -167,8 +167,8 @@ void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
             if (i + kPrefetchAhead < aEnd)
                 Prefetch(aItems[i + kPrefetchAhead]);
             TKyFile* file = aItems[i];
-            const auto [group, key] = aKeyOf(file);
-            keys[i] = {(std::uint64_t(group) << 32) | (key >> 32), (key << 32) | file->NameRank(), file};
+            const TWideKey key = aKeyOf(file);
+            keys[i] = {key.High, key.Low | file->NameRank(), file};
         }
     });
     SortByWideKeys(keys, [](const TRankedKey& aKey) {
@@ -176,6 +176,38 @@ void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
     });
     for (std::size_t i = 0; i < keys.size(); ++i)
         aItems[i] = keys[i].File;
+}
+
+// aKeyOf gives {group, key} of an entry.
+template<typename KeyOf>
+void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
+{
+    SortByWideRankedKeys(aItems, [&aKeyOf](const TKyFile* aFile) {
+        const auto [group, key] = aKeyOf(aFile);
+        return TWideKey{(std::uint64_t(group) << 32) | (key >> 32), key << 32};
+    });
+}
+
+// A size as a wide key, its magnitude first: whether it is negative, the position of its top bit, then the bits
+// below that bit, and 32 bits left for the name rank; descending, all but the group turned over. Sizes spread
+// over dozens of powers of two, most of them small: by their plain top bits nearly every file would fall into
+// the first bucket of a pass, again and again, each pass over most of a large catalogue; by their magnitude
+// the first pass spreads them.
+TWideKey SizeKey(bool aGroup, std::int64_t aSize, bool aBeginSmall)
+{
+    const std::uint64_t nonNegative = aSize >= 0 ? 1 : 0;
+    // Negative sizes, in their own order, below the others.
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(aSize) ^ (nonNegative ? 0 : std::uint64_t(1) << 63);
+    const auto width = static_cast<std::uint64_t>(std::bit_width(magnitude)); // 0 to 63
+    // The bits below the top one, from bit 62 down.
+    const std::uint64_t below = width <= 1 ? 0 : (magnitude << (64 - width)) & ~(std::uint64_t(1) << 63);
+    std::uint64_t high = (nonNegative << 62) | (width << 56) | (below >> 7);
+    std::uint64_t low = below << 57;
+    if (!aBeginSmall) {
+        high ^= (std::uint64_t(1) << 63) - 1;
+        low ^= ~std::uint64_t(0) << 57;
+    }
+    return {(std::uint64_t(aGroup ? 1 : 0) << 63) | high, low};
 }
 
 // The date order: entries after aNow first (they rank as oldest), then the rest; ascending or not within.
@@ -389,9 +421,8 @@ void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeg
     case TKySortType::stSize:
         if (ranked) {
             // Ascending: folders first; descending: folders last.
-            SortByRankedKeys(aItems, [up](const TKyFile* aFile) {
-                const std::uint64_t size = static_cast<std::uint64_t>(aFile->Size()) ^ (std::uint64_t(1) << 63);
-                return TGroupKey(aFile->IsFolder() == up ? 0 : 1, up ? size : ~size);
+            SortByWideRankedKeys(aItems, [up](const TKyFile* aFile) {
+                return SizeKey(aFile->IsFolder() != up, aFile->Size(), up);
             });
         } else {
             SortBy(aItems, up ? SortBySize : SortBySizeR);

@@ -268,6 +268,30 @@ TEST(CatalogueOrderTest, RenamedEntriesFallBackToTheComparators)
         ASSERT_LE(SortBySize(list.Items()[i - 1], list.Items()[i]), 0) << i;
 }
 
+// Sizes of every magnitude, with negative ones (a damaged catalogue file may hold them) and both ends of the range,
+// many of them tied: sorted by size as the comparator orders them, both ways.
+TEST(CatalogueOrderTest, SizesOfEveryMagnitudeSortAsTheComparator)
+{
+    TFakeFileSystem fileSystem;
+    BuildTiedTree(fileSystem);
+    TVexaBase base(fileSystem);
+    base.RootDirs().AddKeyValue(u"R", u"/r");
+    base.GetFileList();
+    std::vector<std::int64_t> sizes =
+        {INT64_MIN, INT64_MIN + 1, -(std::int64_t(1) << 40), -3, -2, -1, 0, 1, 2, 3, INT64_MAX - 1, INT64_MAX};
+    for (int bit = 2; bit < 63; ++bit) {
+        for (const std::int64_t step : {-1, 0, 1})
+            sizes.push_back((std::int64_t(1) << bit) + step);
+    }
+    std::mt19937 random(13);
+    for (TKyFile* file : base.Items())
+        file->SetSize(sizes[random() % sizes.size()]);
+    for (const bool up : {true, false}) {
+        SCOPED_TRACE(up ? "up" : "down");
+        ExpectListSortsAsItsComparator(base.Items(), TKySortType::stSize, up);
+    }
+}
+
 // Large enough for every key-sorting pass and for two threads; the result list is sorted whole and in part (a
 // third of it, so that folders are missing from it while their entries are not).
 TEST(CatalogueOrderTest, AwkwardNamesSortAsTheirComparatorsWholeAndInPart)
