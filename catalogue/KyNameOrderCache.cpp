@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <string_view>
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/KyContentHash.h"
 #include "support/KyFileIO.h"
 #include "support/KyStream.h"
 
@@ -23,8 +25,17 @@ namespace
 {
 
 constexpr char kMagic[4] = {'V', 'X', 'N', 'R'};
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 4 + 4 + 4 + 4 + 8 + 8; // magic, version, count, reserved, size, update
+// Ranks are used without checking the order they make, on the strength of the file's bytes being those they
+// were saved with: a new version whenever the name order of the same entries may change (its comparator, the
+// keys' folding), so that ranks of the old order are not used for the new.
+constexpr std::uint32_t kVersion = 2;
+// Magic, version, count, reserved, the file's size, update and content hash, the ranks' own hash.
+constexpr std::size_t kHeaderSize = 4 + 4 + 4 + 4 + 8 + 8 + 8 + 8;
+
+std::uint64_t RanksHash(std::span<const std::uint8_t> aRankBytes)
+{
+    return ContentHash(aRankBytes);
+}
 
 std::string CacheFolder()
 {
@@ -130,11 +141,15 @@ bool ReadNameRanks(const std::string& aCataloguePath, TKyNameRanks& aRanks)
     std::uint32_t count = 0;
     std::uint32_t reserved = 0;
     std::int64_t fileSize = 0;
+    std::int64_t contentHash = 0;
+    std::int64_t ranksHash = 0;
     if (!in.ReadBytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0 || !in.ReadU32(version) || version != kVersion
         || !in.ReadU32(count) || !in.ReadU32(reserved) || !in.ReadI64(fileSize) || !in.ReadDouble(aRanks.LastUpdate)
-        || in.Remaining() != std::size_t(4) * count)
+        || !in.ReadI64(contentHash) || !in.ReadI64(ranksHash) || in.Remaining() != std::size_t(4) * count
+        || RanksHash(std::span(bytes).subspan(kHeaderSize)) != static_cast<std::uint64_t>(ranksHash))
         return false;
     aRanks.FileSize = static_cast<std::uint64_t>(fileSize);
+    aRanks.ContentHash = static_cast<std::uint64_t>(contentHash);
     aRanks.Ranks.resize(count);
     for (std::uint32_t& rank : aRanks.Ranks)
         static_cast<void>(in.ReadU32(rank)); // the length was checked above
@@ -151,16 +166,21 @@ void WriteNameRanks(const std::string& aCataloguePath, const TKyNameRanks& aRank
         if (mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST)
             return;
     }
+    TKyWriteStream ranks;
+    ranks.Reserve(4 * aRanks.Ranks.size());
+    for (const std::uint32_t rank : aRanks.Ranks)
+        ranks.WriteU32(rank);
     TKyWriteStream out;
-    out.Reserve(kHeaderSize + 4 * aRanks.Ranks.size());
+    out.Reserve(kHeaderSize + ranks.Bytes().size());
     out.WriteBytes(kMagic, 4);
     out.WriteU32(kVersion);
     out.WriteU32(static_cast<std::uint32_t>(aRanks.Ranks.size()));
     out.WriteU32(0); // reserved
     out.WriteI64(static_cast<std::int64_t>(aRanks.FileSize));
     out.WriteDouble(aRanks.LastUpdate);
-    for (const std::uint32_t rank : aRanks.Ranks)
-        out.WriteU32(rank);
+    out.WriteI64(static_cast<std::int64_t>(aRanks.ContentHash));
+    out.WriteI64(static_cast<std::int64_t>(RanksHash(ranks.Bytes())));
+    out.WriteBytes(ranks.Bytes().data(), ranks.Bytes().size());
     int error = 0;
     if (WriteCacheFile(path, out.Bytes(), error))
         RemoveStaleRanks(path.substr(0, path.rfind('/')));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "catalogue/KyCatalogueTexts.h"
+#include "support/KyContentHash.h"
 #include "support/KyFileIO.h"
 #include "support/KyHeap.h"
 #include "support/KyUnicode.h"
@@ -30,9 +31,9 @@ std::u16string FileMessage(const std::string& aPath, const char16_t* aMiddle, st
     return message;
 }
 
-// Keeps the name ranks of aBase, just saved to or loaded from the file aPath of aFileSize bytes, for the next
-// load of that file.
-void WriteRanksOf(const TVexaBase& aBase, const std::string& aPath, std::uint64_t aFileSize)
+// Keeps the name ranks of aBase, just saved to or loaded from the file aPath of aFileSize bytes whose
+// ContentHash is aContentHash, for the next load of that file.
+void WriteRanksOf(const TVexaBase& aBase, const std::string& aPath, std::uint64_t aFileSize, std::uint64_t aContentHash)
 {
     TKyNameRanks ranks;
     ranks.Ranks = aBase.NameRanks();
@@ -40,19 +41,22 @@ void WriteRanksOf(const TVexaBase& aBase, const std::string& aPath, std::uint64_
         return;
     ranks.FileSize = aFileSize;
     ranks.LastUpdate = aBase.LastUpdate();
+    ranks.ContentHash = aContentHash;
     WriteNameRanks(aPath, ranks);
 }
 
-// Loads aData, the whole file aPath, into aBase with the name ranks kept for that file; a load that had to sort
-// the names (the file was saved elsewhere or by an older version) keeps its ranks for the next one.
+// Loads aData, the whole file aPath, into aBase with the name ranks kept for those very bytes; a load that had to
+// sort the names (the file was saved elsewhere, changed since, or saved by another version) keeps its ranks for
+// the next one.
 TKyLoadStatus LoadCatalogueFile(TVexaBase& aBase, const std::string& aPath, TKyFileBytes aData, std::u16string& aReason)
 {
     TKyNameRanks saved;
-    const bool haveRanks = ReadNameRanks(aPath, saved);
+    const std::uint64_t contentHash = ContentHash(aData.Bytes());
+    const bool haveRanks = ReadNameRanks(aPath, saved) && saved.ContentHash == contentHash;
     const std::uint64_t size = aData.Size;
     const TKyLoadStatus status = aBase.LoadFromFileBytes(std::move(aData), aReason, haveRanks ? &saved : nullptr);
     if (status == TKyLoadStatus::Loaded && !aBase.NameOrderWasSaved())
-        WriteRanksOf(aBase, aPath, size);
+        WriteRanksOf(aBase, aPath, size, contentHash);
     else if (status == TKyLoadStatus::Loaded)
         KeepNameRanks(aPath);
     return status;
@@ -309,12 +313,14 @@ bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
     // complete.
     constexpr std::size_t kChunk = std::size_t(4) << 20;
     TKyAtomicFileWriter file(aPath);
+    TKyContentHasher hasher; // for the name ranks kept with the file
     int error = 0;
     bool saved = file.Open(error);
     if (saved) {
         TKyWriteStream stream;
         stream.SetSink(
             [&](std::span<const std::uint8_t> aBytes) {
+                hasher.Add(aBytes);
                 return file.Write(aBytes, error);
             },
             kChunk);
@@ -329,7 +335,7 @@ bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
     struct stat info {
     };
     if (stat(aPath.c_str(), &info) == 0)
-        WriteRanksOf(*fBase, aPath, static_cast<std::uint64_t>(info.st_size));
+        WriteRanksOf(*fBase, aPath, static_cast<std::uint64_t>(info.st_size), hasher.Value());
     return true;
 }
 

@@ -251,7 +251,7 @@ bool TVexaBase::AdoptNameRanks(const std::vector<std::uint32_t>& aRanks)
     fSortedByNameFiles.ClearFile();
     if (aRanks.size() != count)
         return false;
-    // Each rank once...
+    // Each rank once.
     fSortedByNameFiles.AddFilled(count, [&](TKyFile** aByName) -> std::size_t {
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t rank = aRanks[i];
@@ -261,22 +261,9 @@ bool TVexaBase::AdoptNameRanks(const std::vector<std::uint32_t>& aRanks)
         }
         return count;
     });
-    // ...and every neighbouring pair in name order (folders first, then by key); equal names may stand in
-    // either order, as the sort leaves them free. The entries lie all over memory in name order: fetched ahead.
-    const std::vector<TKyFile*>& byName = fSortedByNameFiles.Items();
-    std::atomic<bool> ordered = byName.size() == count;
-    RunInHalves(byName.size(), [&](std::size_t aBegin, std::size_t aEnd) {
-        for (std::size_t i = std::max<std::size_t>(aBegin, 1); i < aEnd && ordered.load(std::memory_order_relaxed);
-             ++i) {
-            if (i + kPrefetchAhead < aEnd)
-                Prefetch(byName[i + kPrefetchAhead]);
-            if (i + kPrefetchAhead / 2 < aEnd)
-                __builtin_prefetch(byName[i + kPrefetchAhead / 2]->Name().data());
-            if (SortByName(byName[i - 1], byName[i]) > 0)
-                ordered = false;
-        }
-    });
-    if (!ordered) {
+    // The order itself is not checked again: the ranks were saved with these very bytes (see KyNameOrderCache.h),
+    // by a version of the same name order.
+    if (fSortedByNameFiles.Count() != static_cast<int>(count)) {
         fSortedByNameFiles.ClearFile();
         return false;
     }

@@ -91,9 +91,10 @@ public:
     // Reads a whole catalogue file into this fresh catalogue. On Damaged, aError says what is wrong. aStreamRead,
     // when given, runs as soon as the stream's bytes are no longer needed, before the links, the name order and
     // the search index are made: the caller can free them then.
-    // aSavedRanks, when given, are name ranks saved with the file (see KyNameOrderCache.h): used for the name
-    // order when they were saved with a file of aStream's size and time of update and make a name order of the
-    // entries read; else the names are sorted. Their memory is freed once they have been looked at.
+    // aSavedRanks, when given, are name ranks saved with these very bytes (the caller compared their ContentHash,
+    // see KyNameOrderCache.h): used for the name order when they also name aStream's size and time of update and
+    // give every entry read a place of its own; else the names are sorted. Their memory is freed once they have
+    // been looked at.
     TKyLoadStatus LoadFromStream(TKyReadStream& aStream,
                                  std::u16string& aError,
                                  const std::function<void()>& aStreamRead = {},
@@ -134,8 +135,8 @@ private:
     void BuildScanOrders(const TKySearchIndex::TWalk& aWalk);
     void ResetTexts(TKyFile* aFile); // keys and extension from the name, pictures to be looked up again
     void BuildNameOrder();
-    // The name order from saved ranks; false, with the name list empty, when they do not make a name order of
-    // the main list's entries.
+    // The name order from saved ranks; false, with the name list empty, when they do not give each entry of the
+    // main list a place of its own.
     bool AdoptNameRanks(const std::vector<std::uint32_t>& aRanks);
     void FreeEntries();
     TKySearchIndex& SearchIndex(); // rebuilt first when the lists or keys changed since

@@ -13,6 +13,7 @@
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyFileTexts.h"
 #include "catalogue/KyNameOrderCache.h"
+#include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexa.h"
 #include "support/KyEventLoop.h"
 #include "support/KyFileIO.h"
@@ -719,7 +720,7 @@ std::vector<std::u16string> NameOrderOf(const TVexaBase& aBase)
 }
 
 // A saved catalogue's name ranks go to the cache and spare the next load of that file its sort; ranks that were
-// damaged, belong to another state of the file or do not make a name order are ignored, and the names sorted.
+// damaged, belong to other bytes of the file or do not give every entry a place are ignored, and the names sorted.
 TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
 {
     TKyEventLoop loop;
@@ -749,7 +750,7 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
     };
     load(true);
 
-    constexpr std::size_t kHeader = 32;
+    constexpr std::size_t kHeader = 48;
     const auto rankAt = [&](const Bytes& aBytes, std::size_t aEntry) {
         std::uint32_t rank = 0;
         std::memcpy(&rank, aBytes.data() + kHeader + 4 * aEntry, 4);
@@ -789,6 +790,14 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
          [](Bytes& aBytes) {
              aBytes[24] ^= 1;
          }},
+        {"other bytes of the file",
+         [](Bytes& aBytes) {
+             aBytes[32] ^= 1;
+         }},
+        {"another format or name order",
+         [](Bytes& aBytes) {
+             aBytes[4] += 1;
+         }},
         {"a rank twice",
          [&](Bytes& aBytes) {
              std::memcpy(aBytes.data() + kHeader + 4 * last, aBytes.data() + kHeader + 4 * first, 4);
@@ -813,6 +822,29 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
         // The load that sorted left its ranks for the next one.
         load(true);
     }
+    // The file changed in place, its size and time of update kept (a name edited by another program): the ranks
+    // are not those of its bytes, and the load sorts.
+    {
+        Bytes catalogue;
+        ASSERT_TRUE(ReadWholeFile(path, catalogue, errorNumber));
+        const std::u16string first(saver.Base().SortedByNameFiles().GetFile(0)->DataName());
+        const auto* units = reinterpret_cast<const std::uint8_t*>(first.data());
+        const auto at = std::search(catalogue.begin(), catalogue.end(), units, units + 2 * first.size());
+        ASSERT_NE(at, catalogue.end());
+        at[0] = '~'; // the first unit, little-endian: the name no longer sorts first
+        at[1] = 0;
+        ASSERT_TRUE(WriteFileAtomically(path, catalogue, errorNumber));
+        TVexa loader(fFileSystem, loop);
+        ASSERT_TRUE(loader.LoadFromFile(path, error)) << TextToUtf8(error);
+        EXPECT_FALSE(loader.Base().NameOrderWasSaved());
+        const std::vector<TKyFile*>& byName = loader.Base().SortedByNameFiles().Items();
+        ASSERT_EQ(byName.size(), TBigFile::kEntries);
+        for (std::size_t i = 1; i < byName.size(); ++i)
+            ASSERT_LE(SortByName(byName[i - 1], byName[i]), 0) << i;
+        // The saved ranks would have kept the edited name first.
+        EXPECT_NE(byName.front()->DataName(), u"~" + first.substr(1));
+    }
+
     // Without a cache folder nothing is saved, and the load sorts.
     ASSERT_EQ(unlink(ranksPath.c_str()), 0);
     const char* cache = std::getenv("XDG_CACHE_HOME");
