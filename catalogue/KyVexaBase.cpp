@@ -8,7 +8,6 @@
 #include "catalogue/KyListingPool.h"
 #include "catalogue/KyParallelSort.h"
 #include "catalogue/KySideTask.h"
-#include "catalogue/KySortCompare.h"
 #include "catalogue/KySortKeys.h"
 #include "support/KyUnicode.h"
 
