@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "catalogue/KyCatalogueTexts.h"
+#include "catalogue/KyParallelSort.h"
 #include "catalogue/KySideTask.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KestrinUtil.h"
@@ -535,17 +536,24 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
         return Fail(aError, texts::kBadParent);
     std::vector<std::uint32_t> parents(count);
     // Serials at or above the block's start name entries of the block; below it, roots.
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t serial = aParentSerials[i];
-        std::int64_t node = -1;
-        if (serial >= start && serial - start < static_cast<std::int64_t>(count))
-            node = serial - start;
-        else if (serial < start && serial >= 0 && serial < roots)
-            node = static_cast<std::int64_t>(count) + serial;
-        if (node < 0 || node == static_cast<std::int64_t>(i))
-            return Fail(aError, texts::kBadParent);
-        parents[i] = static_cast<std::uint32_t>(node);
-    }
+    std::atomic<bool> badParent = false;
+    RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            const std::int64_t serial = aParentSerials[i];
+            std::int64_t node = -1;
+            if (serial >= start && serial - start < static_cast<std::int64_t>(count))
+                node = serial - start;
+            else if (serial < start && serial >= 0 && serial < roots)
+                node = static_cast<std::int64_t>(count) + serial;
+            if (node < 0 || node == static_cast<std::int64_t>(i)) {
+                badParent = true;
+                return;
+            }
+            parents[i] = static_cast<std::uint32_t>(node);
+        }
+    });
+    if (badParent)
+        return Fail(aError, texts::kBadParent);
     // Each node's children, in list order: firstChild[p] to firstChild[p + 1] in children.
     // The arrays below are indexed by node, and most passes meet the nodes in no order: in a large catalogue
     // each such access would wait for memory. What is looked up out of order is asked for ahead, and the nodes
@@ -609,29 +617,34 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     const auto fileOf = [&](std::uint32_t aNode) {
         return aNode < count ? aEntries[aNode] : aRoots[aNode - count];
     };
-    // Each folder's child list in one run, in list order; first, as a folder's count is kept with its list.
-    std::vector<TKyFile*> level;
-    for (std::size_t node = 0; node < nodes; ++node) {
-        const std::uint32_t first = firstChild[node];
-        const std::uint32_t last = firstChild[node + 1];
-        if (first == last)
-            continue;
-        level.clear();
-        for (std::uint32_t k = first; k < last; ++k) {
-            if (k + kAhead < count)
-                __builtin_prefetch(&aEntries[children[k + kAhead]]);
-            level.push_back(aEntries[children[k]]);
+    // Each folder's child list in one run, in list order; first, as a folder's count is kept with its list. The
+    // folders are apart from one another: half of them on a second thread, and so the entries below.
+    RunInHalves(nodes, [&](std::size_t aBegin, std::size_t aEnd) {
+        std::vector<TKyFile*> level;
+        for (std::size_t node = aBegin; node < aEnd; ++node) {
+            if (((hasChildren[node / 64] >> (node % 64)) & 1) == 0)
+                continue;
+            const std::uint32_t first = firstChild[node];
+            const std::uint32_t last = firstChild[node + 1];
+            level.clear();
+            for (std::uint32_t k = first; k < last; ++k) {
+                if (k + kAhead < count)
+                    __builtin_prefetch(&aEntries[children[k + kAhead]]);
+                level.push_back(aEntries[children[k]]);
+            }
+            fileOf(static_cast<std::uint32_t>(node))->AppendChildren(level);
         }
-        fileOf(static_cast<std::uint32_t>(node))->AppendChildren(level);
-    }
+    });
     for (std::size_t r = count; r < nodes; ++r)
         fileOf(static_cast<std::uint32_t>(r))->SetSubFileCount(counts[r]);
     // The entries in list order, which after a load is their order in memory; the few folders stay cached.
-    for (std::size_t i = 0; i < count; ++i) {
-        TKyFile* file = aEntries[i];
-        file->SetSubFileCount(counts[i]);
-        file->SetParentAlone(fileOf(parents[i]));
-    }
+    RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+            TKyFile* file = aEntries[i];
+            file->SetSubFileCount(counts[i]);
+            file->SetParentAlone(fileOf(parents[i]));
+        }
+    });
     if (aWalk) {
         aWalk->Order = std::move(order);
         aWalk->Sizes.assign(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(count));
