@@ -45,13 +45,13 @@ void WriteRanksOf(const TVexaBase& aBase, const std::string& aPath, std::uint64_
     WriteNameRanks(aPath, ranks);
 }
 
-// Loads aData, the whole file aPath, into aBase with the name ranks kept for those very bytes; a load that had to
-// sort the names (the file was saved elsewhere, changed since, or saved by another version) keeps its ranks for
-// the next one.
+// Loads aData, the whole file aPath as ReadWholeFile read and hashed it, into aBase with the name ranks kept for
+// those very bytes; a load that had to sort the names (the file was saved elsewhere, changed since, or saved by
+// another version) keeps its ranks for the next one.
 TKyLoadStatus LoadCatalogueFile(TVexaBase& aBase, const std::string& aPath, TKyFileBytes aData, std::u16string& aReason)
 {
     TKyNameRanks saved;
-    const std::uint64_t contentHash = ContentHash(aData.Bytes());
+    const std::uint64_t contentHash = aData.ContentHash;
     const bool haveRanks = ReadNameRanks(aPath, saved) && saved.ContentHash == contentHash;
     const std::uint64_t size = aData.Size;
     const TKyLoadStatus status = aBase.LoadFromFileBytes(std::move(aData), aReason, haveRanks ? &saved : nullptr);

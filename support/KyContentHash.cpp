@@ -67,6 +67,19 @@ std::uint64_t Finish(std::uint64_t aCombined, std::uint64_t aTotalSize)
 
 } // namespace
 
+std::uint64_t ContentBlockHash(std::span<const std::uint8_t> aBlock)
+{
+    return BlockHash(aBlock.data(), aBlock.size());
+}
+
+std::uint64_t ContentHashOfBlocks(std::span<const std::uint64_t> aBlockHashes, std::uint64_t aTotalSize)
+{
+    std::uint64_t combined = 0;
+    for (const std::uint64_t hash : aBlockHashes)
+        combined = Combine(combined, hash);
+    return Finish(combined, aTotalSize);
+}
+
 std::uint64_t ContentHash(std::span<const std::uint8_t> aBytes)
 {
     const std::size_t blocks = (aBytes.size() + kContentBlock - 1) / kContentBlock;
@@ -83,10 +96,7 @@ std::uint64_t ContentHash(std::span<const std::uint8_t> aBytes)
     } else {
         hashBlocks(0, blocks);
     }
-    std::uint64_t combined = 0;
-    for (const std::uint64_t hash : hashes)
-        combined = Combine(combined, hash);
-    return Finish(combined, aBytes.size());
+    return ContentHashOfBlocks(hashes, aBytes.size());
 }
 
 void TKyContentHasher::Add(std::span<const std::uint8_t> aBytes)

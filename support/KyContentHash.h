@@ -17,6 +17,10 @@ inline constexpr std::size_t kContentBlock = std::size_t(1) << 20;
 
 // The hash of aBytes, on two threads for large inputs.
 std::uint64_t ContentHash(std::span<const std::uint8_t> aBytes);
+// The same in steps, for a reader that hashes each block as it arrives: the hash of one block (kContentBlock
+// bytes, the last one of the input fewer), then the hash of all from their blocks' hashes, in order.
+std::uint64_t ContentBlockHash(std::span<const std::uint8_t> aBlock);
+std::uint64_t ContentHashOfBlocks(std::span<const std::uint64_t> aBlockHashes, std::uint64_t aTotalSize);
 
 // The same hash of bytes that come in pieces of any size.
 class TKyContentHasher final

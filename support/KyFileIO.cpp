@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/KyContentHash.h"
 #include "support/KyUnicode.h"
 
 namespace vexa
@@ -144,7 +145,24 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
     if (S_ISREG(info.st_mode) && size != 0) {
         // One byte more than the file holds, to see that it ended where it said.
         auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size + 1);
-        const std::size_t half = size >= kHalvesFrom && std::thread::hardware_concurrency() >= 2 ? size / 2 : size;
+        const std::size_t half = size >= kHalvesFrom && std::thread::hardware_concurrency() >= 2
+            ? size / 2 / kContentBlock * kContentBlock
+            : size;
+        std::vector<std::uint64_t> blockHashes((size + kContentBlock - 1) / kContentBlock);
+        // [aBegin, aEnd) a block at a time, each hashed while it is in the cache; the bytes read.
+        const auto readHashed = [&](std::size_t aBegin, std::size_t aEnd, int& aError) {
+            std::size_t at = aBegin;
+            while (at < aEnd) {
+                const std::size_t wanted = std::min(kContentBlock, aEnd - at);
+                const std::size_t got = ReadAt(fd, data.get() + at, wanted, static_cast<off_t>(at), aError);
+                if (got == wanted)
+                    blockHashes[at / kContentBlock] = ContentBlockHash({data.get() + at, got});
+                at += got;
+                if (got < wanted)
+                    break;
+            }
+            return at - aBegin;
+        };
         int errors[3] = {};
         std::size_t secondGot = 0;
         std::size_t firstGot = 0;
@@ -152,9 +170,9 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
             std::jthread second;
             if (half < size)
                 second = std::jthread([&] {
-                    secondGot = ReadAt(fd, data.get() + half, size - half, static_cast<off_t>(half), errors[1]);
+                    secondGot = readHashed(half, size, errors[1]);
                 });
-            firstGot = ReadAt(fd, data.get(), half, 0, errors[0]);
+            firstGot = readHashed(0, half, errors[0]);
         }
         std::size_t pastEnd = 1;
         if (firstGot == half && secondGot == size - half)
@@ -168,6 +186,7 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
         if (pastEnd == 0) {
             aData.Data = std::move(data);
             aData.Size = size;
+            aData.ContentHash = ContentHashOfBlocks(blockHashes, size);
             return true;
         }
     }
@@ -178,6 +197,7 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
     aData.Data = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), aData.Data.get());
     aData.Size = bytes.size();
+    aData.ContentHash = ContentHash(bytes);
     return true;
 }
 

@@ -16,10 +16,12 @@ namespace vexa
 struct TKyFileBytes {
     std::unique_ptr<std::uint8_t[]> Data;
     std::size_t Size = 0;
+    std::uint64_t ContentHash = 0; // of the bytes (see KyContentHash.h), made as they were read
 
     std::span<const std::uint8_t> Bytes() const noexcept { return {Data.get(), Size}; }
 };
-// The same for large files: a file of many megabytes is read in two halves at once.
+// The same for large files: a file of many megabytes is read in two halves at once, each block hashed as soon as
+// it has arrived.
 [[nodiscard]] bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError);
 // Replaces the file at aPath with aData so that aPath holds either the old or the new contents, never a part:
 // a new file beside it is written, flushed to disk and renamed over it. An existing file keeps its permissions.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/KyContentHash.h"
 #include "support/KyFileIO.h"
 
 namespace vexa
@@ -62,6 +63,7 @@ TEST_F(FileIOTest, WholeFilesOfAnySizeReadBackAsWritten)
         TKyFileBytes whole;
         ASSERT_TRUE(ReadWholeFile(path, whole, error)) << error;
         EXPECT_TRUE(std::equal(data.begin(), data.end(), whole.Bytes().begin(), whole.Bytes().end()));
+        EXPECT_EQ(whole.ContentHash, ContentHash(data)); // made block by block as the halves were read
     }
     // Files that report no size are read to their end all the same.
     Bytes status;
@@ -71,6 +73,7 @@ TEST_F(FileIOTest, WholeFilesOfAnySizeReadBackAsWritten)
     EXPECT_NE(std::string(status.begin(), status.end()).find("Pid:"), std::string::npos);
     ASSERT_TRUE(ReadWholeFile("/proc/self/status", whole, error));
     EXPECT_NE(std::string(whole.Bytes().begin(), whole.Bytes().end()).find("Pid:"), std::string::npos);
+    EXPECT_EQ(whole.ContentHash, ContentHash(whole.Bytes()));
     EXPECT_FALSE(ReadWholeFile(fFolder, whole, error));
     EXPECT_EQ(error, EISDIR);
     EXPECT_FALSE(ReadWholeFile(fFolder + "/none", whole, error));
