@@ -12,6 +12,7 @@
 
 #include "catalogue/KyKeyBytes.h"
 #include "catalogue/KyMarkBits.h"
+#include "catalogue/KyParallelSort.h"
 
 namespace vexa
 {
@@ -394,15 +395,18 @@ void TKySearchIndex::PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurre
     const std::vector<TKyFile*>& byName = aByName.Items();
     fByNamePlaces.assign(byName.size(), kNone);
     if (aRanksCurrent) {
-        // From the ranks, over the main list: after a load it lies in memory in its own order.
+        // From the ranks, over the main list: after a load it lies in memory in its own order. Current ranks are
+        // all different: the halves write different places.
         const std::vector<TKyFile*>& items = fMainList->Items();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i + 16 < items.size())
-                __builtin_prefetch(items[i + 16]);
-            const std::uint32_t rank = items[i]->NameRank();
-            if (rank < byName.size())
-                fByNamePlaces[rank] = fMainPlaces[i];
-        }
+        RunInHalves(items.size(), [&](std::size_t aBegin, std::size_t aEnd) {
+            for (std::size_t i = aBegin; i < aEnd; ++i) {
+                if (i + 16 < aEnd)
+                    __builtin_prefetch(items[i + 16]);
+                const std::uint32_t rank = items[i]->NameRank();
+                if (rank < byName.size())
+                    fByNamePlaces[rank] = fMainPlaces[i];
+            }
+        });
     }
     // Entries without a current rank, by lookup.
     for (std::size_t rank = 0; rank < byName.size(); ++rank) {
