@@ -188,8 +188,9 @@ void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
     });
 }
 
-// A size as a wide key, its magnitude first: whether it is negative, the position of its top bit, then the bits
-// below that bit, and 32 bits left for the name rank; descending, all but the group turned over. Sizes spread
+// A size as a wide key behind its group (aGroup set: after the entries without it), its magnitude first: whether
+// it is negative, the position of its top bit, then the bits below that bit, and 32 bits left for the name rank;
+// descending, all but the group turned over. Sizes spread
 // over dozens of powers of two, most of them small: by their plain top bits nearly every file would fall into
 // the first bucket of a pass, again and again, each pass over most of a large catalogue; by their magnitude
 // the first pass spreads them.
