@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/KyLargeMemory.h"
+
 namespace vexa
 {
 
@@ -123,7 +125,7 @@ public:
 
     // The bits in which the keys aKeyOf(record) of the range differ.
     template<typename T, typename KeyOf>
-    TWideKey VaryingBits(const std::vector<T>& aRecords, KeyOf aKeyOf) const
+    TWideKey VaryingBits(const T* aRecords, KeyOf aKeyOf) const
     {
         TWideKey all[2] = {{~std::uint64_t(0), ~std::uint64_t(0)}, {~std::uint64_t(0), ~std::uint64_t(0)}};
         TWideKey any[2] = {{0, 0}, {0, 0}};
@@ -148,11 +150,7 @@ public:
     // bucket. aStarts gets where each bucket begins, from the range's start, and one past the last; returns the
     // largest bucket.
     template<typename T, typename Digit>
-    std::uint32_t Scatter(const std::vector<T>& aFrom,
-                          std::vector<T>& aTo,
-                          std::uint32_t aBuckets,
-                          Digit aDigit,
-                          TStarts& aStarts) const
+    std::uint32_t Scatter(const T* aFrom, T* aTo, std::uint32_t aBuckets, Digit aDigit, TStarts& aStarts) const
     {
         using TCounts = std::array<std::uint32_t, std::size_t(1) << kMostDigitBits>;
         TCounts counts[2];
@@ -190,8 +188,8 @@ public:
     // VaryingBits, not all zero): eleven bits, or eight for a range of fewer than 4096 records. aBuckets gets the
     // number of buckets.
     template<typename T, typename KeyOf>
-    std::uint32_t ScatterByFirstDifference(const std::vector<T>& aFrom,
-                                           std::vector<T>& aTo,
+    std::uint32_t ScatterByFirstDifference(const T* aFrom,
+                                           T* aTo,
                                            KeyOf aKeyOf,
                                            TWideKey aVarying,
                                            TStarts& aStarts,
@@ -231,11 +229,13 @@ private:
 // the next bits in which its keys differ, eleven at a time (eight for short ranges), so a million keys that differ
 // early are sorted in two or three passes, and a range small enough for the cache is finished there. Large inputs
 // are split by two threads, each passing over one half, and the ranges they leave are shared out to both.
-template<typename T, typename KeyOf>
+template<typename Records, typename KeyOf>
 class TWideKeySorter final
 {
+    using T = typename Records::value_type;
+
 public:
-    TWideKeySorter(std::vector<T>& aItems, KeyOf aKeyOf)
+    TWideKeySorter(Records& aItems, KeyOf aKeyOf)
         : fItems(aItems)
         , fKeyOf(aKeyOf)
     {
@@ -306,7 +306,7 @@ private:
                 InsertionSort(begin, end);
                 return;
             }
-            const std::vector<T>& records = aRange.InScratch ? fScratch : fItems;
+            const T* records = aRange.InScratch ? fScratch.data() : fItems.data();
             // Ranges larger than the threads' shares (split before the threads start) are passed over by two
             // threads.
             const TRadixPass pass(begin, end, aDefer && end - begin >= kParallelFrom ? 2 : 1);
@@ -316,12 +316,13 @@ private:
                 return;
             }
             std::uint32_t buckets = 0;
-            const std::uint32_t largest = pass.ScatterByFirstDifference(records,
-                                                                        aRange.InScratch ? fItems : fScratch,
-                                                                        fKeyOf,
-                                                                        varying,
-                                                                        starts,
-                                                                        buckets);
+            const std::uint32_t largest =
+                pass.ScatterByFirstDifference(records,
+                                              aRange.InScratch ? fItems.data() : fScratch.data(),
+                                              fKeyOf,
+                                              varying,
+                                              starts,
+                                              buckets);
             // The largest bucket is sorted by this loop, the others by calls that each get at most half the
             // range, so the calls nest only as deep as the range can be halved.
             const bool inScratch = !aRange.InScratch;
@@ -333,23 +334,23 @@ private:
         }
     }
 
-    std::vector<T>& fItems;
+    Records& fItems;
     KeyOf fKeyOf;
-    std::vector<T> fScratch;
+    TKyLargeVector<T> fScratch;
     std::size_t fGrain = 0; // ranges up to this long are left to the two threads
 };
 
-template<typename T, typename KeyOf>
-void SortByWideKeys(std::vector<T>& aItems, KeyOf aKeyOf)
+template<typename Records, typename KeyOf>
+void SortByWideKeys(Records& aItems, KeyOf aKeyOf)
 {
-    TWideKeySorter<T, KeyOf>(aItems, aKeyOf).Sort();
+    TWideKeySorter<Records, KeyOf>(aItems, aKeyOf).Sort();
 }
 
 // The same by the records' std::uint64_t field Key.
-template<typename T>
-void RadixSortByKey(std::vector<T>& aItems)
+template<typename Records>
+void RadixSortByKey(Records& aItems)
 {
-    SortByWideKeys(aItems, [](const T& aItem) {
+    SortByWideKeys(aItems, [](const typename Records::value_type& aItem) {
         return TWideKey{aItem.Key, 0};
     });
 }

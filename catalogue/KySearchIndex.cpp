@@ -421,7 +421,7 @@ bool TKySearchIndex::FollowMainOrder(TKyFileList& aMainList)
     const std::int32_t start = aMainList.StartIndex();
     const std::size_t count = fMainPlaces.size();
     // Each entry still carries its number in the old order; each number must come once.
-    std::vector<std::uint32_t> places(items.size());
+    TKyLargeVector<std::uint32_t> places(items.size());
     std::vector<bool> seen(count);
     bool same = fMainList == &aMainList && items.size() == count;
     for (std::size_t i = 0; same && i < count; ++i) {
@@ -730,7 +730,7 @@ void TKySearchIndex::NarrowByKind(const std::vector<std::u16string>& aWords, boo
 
 void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) const
 {
-    const std::vector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
+    const TKyLargeVector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
     const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
     const TKyMarkBits marks(fMarks.data(), fMarks.size(), fMarked.First, fMarked.Last);
     const std::size_t marked = marks.Count();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/KyFileList.h"
+#include "support/KyLargeMemory.h"
 
 namespace vexa
 {
@@ -35,8 +36,8 @@ public:
     // A walk the caller found already, as Build would take it: each root's entries in turn, every folder's
     // entries right after it in the order of its child list.
     struct TWalk {
-        std::vector<std::uint32_t> Order; // indices into the main list, in the order of the walk
-        std::vector<std::uint32_t> Sizes; // by index: the entries of its subtree, itself included
+        TKyLargeVector<std::uint32_t> Order; // indices into the main list, in the order of the walk
+        TKyLargeVector<std::uint32_t> Sizes; // by index: the entries of its subtree, itself included
         std::vector<std::uint32_t> RootEnds; // per root of the roots list: one past its last place
     };
     // aWalk, when given, must be the walk of these lists; it spares following the child lists entry by entry.
@@ -107,23 +108,23 @@ private:
     std::uint64_t fRootsVersion = 0;
 
     // Indexed by place in the walk.
-    std::vector<char> fKeys; // each key's bytes followed by a NUL, then padding for wide loads
-    std::vector<std::uint32_t> fStarts; // where each key begins; one more at the end
+    TKyLargeVector<char> fKeys; // each key's bytes followed by a NUL, then padding for wide loads
+    TKyLargeVector<std::uint32_t> fStarts; // where each key begins; one more at the end
     // For each entry with something below it, in the order of places: its place, and one past the last place
     // below it.
     std::vector<TRange> fRunsBelow;
-    std::vector<std::uint32_t> fKinds; // numbers of (folder, extension) pairs
+    TKyLargeVector<std::uint32_t> fKinds; // numbers of (folder, extension) pairs
     std::vector<std::u16string> fKindExts; // the extension of each number
     std::vector<std::uint8_t> fKindIsFolder;
-    std::vector<std::uint8_t> fMarks;
+    TKyLargeVector<std::uint8_t> fMarks;
     TRange fMarked{0, 0}; // no mark lies outside this run
     bool fTreeShaped = true; // the walk reached every entry once, each below its own parent
     std::vector<TRange> fRootRanges; // per root of the roots list: the places below it
     std::vector<const TKyFile*> fRoots;
 
     // Places of the main list's and the name list's entries, in their orders.
-    std::vector<std::uint32_t> fMainPlaces;
-    std::vector<std::uint32_t> fByNamePlaces;
+    TKyLargeVector<std::uint32_t> fMainPlaces;
+    TKyLargeVector<std::uint32_t> fByNamePlaces;
 
     // Keys changed since the index was made, by place; their old texts in fKeys are blanked (NUL units), so the
     // search of the block passes them by and looks at them here.

@@ -161,7 +161,7 @@ struct TRankedKey {
 template<typename KeyOf>
 void SortByWideRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
 {
-    std::vector<TRankedKey> keys(aItems.size());
+    TKyLargeVector<TRankedKey> keys(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
         for (std::size_t i = aBegin; i < aEnd; ++i) {
             if (i + kPrefetchAhead < aEnd)
@@ -240,7 +240,7 @@ struct TKeyedFile {
 // nothing of a folder bit changed since it was given.
 bool SortByNameRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
 {
-    std::vector<TKeyedFile> keys(aItems.size());
+    TKyLargeVector<TKeyedFile> keys(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
         for (std::size_t i = aBegin; i < aEnd; ++i) {
             if (i + kPrefetchAhead < aEnd)
@@ -357,7 +357,7 @@ void SortByExtRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
 {
     TExtNumbers numbers;
     std::vector<std::uint32_t> numberOf(aItems.size());
-    std::vector<TKeyedFile> keys(aItems.size());
+    TKyLargeVector<TKeyedFile> keys(aItems.size());
     for (std::size_t i = 0; i < aItems.size(); ++i) {
         if (i + kPrefetchAhead < aItems.size())
             Prefetch(aItems[i + kPrefetchAhead]);

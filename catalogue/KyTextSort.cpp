@@ -201,7 +201,7 @@ private:
         }
     }
 
-    using TKeyIterator = std::vector<TTextKey>::iterator;
+    using TKeyIterator = TKyLargeVector<TTextKey>::iterator;
 
     static TWideKey WindowOf(const TTextKey& aKey) noexcept { return {aKey.High, aKey.Low}; }
 
@@ -250,7 +250,7 @@ private:
                 SortSmall(begin, end, aRange.Offset);
                 return;
             }
-            const std::vector<TTextKey>& keys = aRange.InScratch ? fScratch : fKeys;
+            const TTextKey* keys = aRange.InScratch ? fScratch.data() : fKeys.data();
             // Ranges larger than the threads' shares (split before the threads start) are passed over by two
             // threads.
             const TRadixPass pass(begin, end, aDefer && end - begin >= kParallelFrom ? 2 : 1);
@@ -262,12 +262,13 @@ private:
                 continue;
             }
             std::uint32_t buckets = 0;
-            const std::uint32_t largest = pass.ScatterByFirstDifference(keys,
-                                                                        aRange.InScratch ? fKeys : fScratch,
-                                                                        WindowOf,
-                                                                        varying,
-                                                                        starts,
-                                                                        buckets);
+            const std::uint32_t largest =
+                pass.ScatterByFirstDifference(keys,
+                                              aRange.InScratch ? fKeys.data() : fScratch.data(),
+                                              WindowOf,
+                                              varying,
+                                              starts,
+                                              buckets);
             // The largest bucket is sorted by this loop, the others by calls that each get at most half the
             // range, so the calls nest only as deep as the range can be halved.
             const bool inScratch = !aRange.InScratch;
@@ -322,10 +323,10 @@ private:
     const std::vector<TKyFile*>& fItems;
     TEntryText fTextOf;
     TTextOrder fOrder;
-    std::vector<std::u16string_view> fOwnTexts; // by item, when the texts come from the entries
+    TKyLargeVector<std::u16string_view> fOwnTexts; // by item, when the texts come from the entries
     const std::u16string_view* fTexts = nullptr; // by item
-    std::vector<TTextKey> fKeys;
-    std::vector<TTextKey> fScratch;
+    TKyLargeVector<TTextKey> fKeys;
+    TKyLargeVector<TTextKey> fScratch;
     std::size_t fGrain = 0; // ranges up to this long are left to the two threads
     std::atomic<bool> fZeroUnit = false;
 };

@@ -67,11 +67,25 @@ void TVexaBase::AssignConditions(const TVexaBase& aOther)
 
 TKyFile* TVexaBase::NewFile()
 {
-    if (fBlocks.empty() || fUsedInLastBlock == kEntriesPerBlock) {
-        fBlocks.push_back(std::make_unique<TKyFile[]>(kEntriesPerBlock));
+    if (fUsedInLastBlock == fLastBlockEntries) {
+        fLastBlockEntries = fBlocks.size() < kSmallBlocks ? kSmallBlockEntries : kLargeBlockEntries;
+        fBlocks.push_back(MakeLargeRoom<TKyFile>(fLastBlockEntries));
         fUsedInLastBlock = 0;
     }
-    return &fBlocks.back()[fUsedInLastBlock++];
+    // Made as handed out: the rest of a new block stays untouched.
+    TKyLargeArray<TKyFile>& block = fBlocks.back();
+    TKyFile* file = std::construct_at(block.get() + fUsedInLastBlock);
+    block.get_deleter().Made = ++fUsedInLastBlock;
+    return file;
+}
+
+void TVexaBase::ReleaseUnusedMemory() noexcept
+{
+    if (!fBlocks.empty()) {
+        const TKyLargeArrayDeleter<TKyFile>& last = fBlocks.back().get_deleter();
+        ReleaseUnusedLarge(fBlocks.back().get(), last.Count * sizeof(TKyFile), last.Made * sizeof(TKyFile));
+    }
+    fTextPool.ReleaseUnused();
 }
 
 TKyFile* TVexaBase::NewRootFile()
@@ -83,6 +97,7 @@ TKyFile* TVexaBase::NewRootFile()
 void TVexaBase::FreeEntries()
 {
     fBlocks.clear();
+    fLastBlockEntries = 0;
     fUsedInLastBlock = 0;
     fTextPool.Clear();
 }

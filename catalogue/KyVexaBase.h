@@ -16,6 +16,7 @@
 #include "catalogue/KyTextPool.h"
 #include "support/KyFileIO.h"
 #include "support/KyKeyValueList.h"
+#include "support/KyLargeMemory.h"
 #include "support/KyStream.h"
 
 namespace vexa
@@ -139,6 +140,8 @@ private:
     // main list a place of its own.
     bool AdoptNameRanks(const std::vector<std::uint32_t>& aRanks);
     void FreeEntries();
+    // The unused ends of the last blocks of entries and texts, once a scan or load has made them.
+    void ReleaseUnusedMemory() noexcept;
     TKySearchIndex& SearchIndex(); // rebuilt first when the lists or keys changed since
 
     TKyFileSystem& fFileSystem;
@@ -149,9 +152,13 @@ private:
     std::atomic<bool> fEscape = false; // set by the main thread, polled by the scan worker
 
     TKyTextPool fTextPool; // the texts of the main list's entries
-    // Entries live in blocks so that millions of them cost few allocations and never move.
-    static constexpr std::size_t kEntriesPerBlock = 4096;
-    std::vector<std::unique_ptr<TKyFile[]>> fBlocks;
+    // Entries live in blocks so that millions of them cost few allocations and never move. The first blocks are
+    // small, for the many small catalogues; then blocks of whole huge pages (see KyLargeMemory.h).
+    static constexpr std::size_t kSmallBlockEntries = 4096;
+    static constexpr std::size_t kSmallBlocks = 8;
+    static constexpr std::size_t kLargeBlockEntries = kHugePageBytes / sizeof(TKyFile);
+    std::vector<TKyLargeArray<TKyFile>> fBlocks;
+    std::size_t fLastBlockEntries = 0;
     std::size_t fUsedInLastBlock = 0;
     std::vector<std::unique_ptr<TKyFile>> fRootStore;
 

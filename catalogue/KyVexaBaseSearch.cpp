@@ -42,6 +42,7 @@ void TVexaBase::PrepareSearch()
 {
     SearchIndex();
     // The scan or load that ends here freed far more than the catalogue keeps.
+    ReleaseUnusedMemory();
     ReturnFreeHeapPages();
 }
 

@@ -439,7 +439,8 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
     const char16_t* damage = nullptr;
     // Each block of entries is made by the thread that reads its records. The last block before them counts as
     // full, so that NewFile goes on after them.
-    const std::size_t blocks = (entries + kEntriesPerBlock - 1) / kEntriesPerBlock;
+    const std::size_t blockEntries = entries >= kLargeBlockEntries ? kLargeBlockEntries : kSmallBlockEntries;
+    const std::size_t blocks = (entries + blockEntries - 1) / blockEntries;
     const std::size_t firstBlock = fBlocks.size();
     fBlocks.resize(firstBlock + blocks);
     const std::size_t firstItem = fItems.size();
@@ -452,8 +453,8 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
             const std::size_t index = nextBlock.fetch_add(1, std::memory_order_relaxed);
             if (index >= blocks)
                 return;
-            const std::size_t begin = index * kEntriesPerBlock;
-            const std::size_t end = std::min(entries, begin + kEntriesPerBlock);
+            const std::size_t begin = index * blockEntries;
+            const std::size_t end = std::min(entries, begin + blockEntries);
             std::size_t known = progress.load(std::memory_order_acquire);
             while (known / 2 < end && known % 2 == 0) {
                 progress.wait(known, std::memory_order_acquire);
@@ -461,8 +462,11 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
             }
             if (known / 2 < end)
                 return; // past a damaged record
-            fBlocks[firstBlock + index] = std::make_unique<TKyFile[]>(kEntriesPerBlock);
-            TKyFile* file = fBlocks[firstBlock + index].get();
+            TKyLargeArray<TKyFile>& room = fBlocks[firstBlock + index];
+            room = MakeLargeRoom<TKyFile>(blockEntries);
+            std::uninitialized_default_construct_n(room.get(), end - begin);
+            room.get_deleter().Made = end - begin;
+            TKyFile* file = room.get();
             for (std::size_t i = begin; i < end; ++i, ++file) {
                 const std::uint8_t* record = block + starts[i];
                 const std::uint32_t bytes = LoadU32(record);
@@ -496,8 +500,10 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
         second.Join();
         fTextPool.Adopt(std::move(secondPool));
     }
-    if (blocks != 0)
-        fUsedInLastBlock = entries - (blocks - 1) * kEntriesPerBlock;
+    if (blocks != 0) {
+        fLastBlockEntries = blockEntries;
+        fUsedInLastBlock = entries - (blocks - 1) * blockEntries;
+    }
 
     const std::size_t whole = progress.load(std::memory_order_relaxed) / 2;
     if (whole < entries || refused.load(std::memory_order_relaxed)) {
@@ -578,7 +584,7 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     }
     // Every entry must hang below a root: walk the tree down from the roots, depth first with each folder's
     // entries in list order, as the search index walks the linked tree; whatever is not reached sits in a loop.
-    std::vector<std::uint32_t> order;
+    TKyLargeVector<std::uint32_t> order;
     order.reserve(count);
     std::vector<std::uint32_t> rootEnds;
     rootEnds.reserve(static_cast<std::size_t>(roots));

@@ -144,7 +144,7 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
     const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     if (S_ISREG(info.st_mode) && size != 0) {
         // One byte more than the file holds, to see that it ended where it said.
-        auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size + 1);
+        auto data = MakeLargeArray<std::uint8_t>(size + 1);
         const std::size_t half = size >= kHalvesFrom && std::thread::hardware_concurrency() >= 2
             ? size / 2 / kContentBlock * kContentBlock
             : size;
@@ -194,7 +194,7 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(aPath, bytes, aError))
         return false;
-    aData.Data = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    aData.Data = MakeLargeArray<std::uint8_t>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), aData.Data.get());
     aData.Size = bytes.size();
     aData.ContentHash = ContentHash(bytes);

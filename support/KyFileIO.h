@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/KyLargeMemory.h"
+
 namespace vexa
 {
 
@@ -14,7 +16,7 @@ namespace vexa
 
 // The bytes of a whole file, in a buffer that is not cleared before the file is read into it.
 struct TKyFileBytes {
-    std::unique_ptr<std::uint8_t[]> Data;
+    TKyLargeArray<std::uint8_t> Data;
     std::size_t Size = 0;
     std::uint64_t ContentHash = 0; // of the bytes (see KyContentHash.h), made as they were read
 
