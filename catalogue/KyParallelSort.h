@@ -359,9 +359,9 @@ void RadixSortByKey(Records& aItems)
 // spread very far), for reading a large list's objects, and what they point to in the same order, in a sweep
 // through memory instead of in jumps: a list in date order points all over the catalogue.
 template<typename T>
-std::vector<std::uint32_t> MemoryOrder(const std::vector<T*>& aItems)
+TKyLargeVector<std::uint32_t> MemoryOrder(const std::vector<T*>& aItems)
 {
-    std::vector<std::uint32_t> order(aItems.size());
+    TKyLargeVector<std::uint32_t> order(aItems.size());
     if (aItems.size() < kParallelFrom) {
         // Small enough for the cache to hold what it reads: the items' own order.
         for (std::size_t i = 0; i < order.size(); ++i)

@@ -27,7 +27,7 @@ namespace
 template<typename TextOf>
 void SortByTextsOf(std::vector<TKyFile*>& aItems, TextOf aTextOf, TTextOrder aOrder)
 {
-    std::vector<std::u16string_view> texts(aItems.size());
+    TKyLargeVector<std::u16string_view> texts(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
         for (std::size_t i = aBegin; i < aEnd; ++i)
             texts[i] = aTextOf(i);
@@ -52,7 +52,7 @@ public:
 
 private:
     std::u16string fUnits;
-    std::vector<std::size_t> fStarts;
+    TKyLargeVector<std::size_t> fStarts;
 };
 
 // A name as TKyFile::Path and TKyFile::RevPath join it: followed by '/' unless it ends with one.
@@ -356,7 +356,7 @@ private:
 void SortByExtRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
 {
     TExtNumbers numbers;
-    std::vector<std::uint32_t> numberOf(aItems.size());
+    TKyLargeVector<std::uint32_t> numberOf(aItems.size());
     TKyLargeVector<TKeyedFile> keys(aItems.size());
     for (std::size_t i = 0; i < aItems.size(); ++i) {
         if (i + kPrefetchAhead < aItems.size())

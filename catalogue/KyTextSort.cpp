@@ -46,7 +46,7 @@ class TTextRadixSorter
 public:
     // The texts come from aTable, or else from aTextOf.
     TTextRadixSorter(const std::vector<TKyFile*>& aItems,
-                     const std::vector<std::u16string_view>* aTable,
+                     const std::u16string_view* aTable,
                      TEntryText aTextOf,
                      TTextOrder aOrder)
         : fItems(aItems)
@@ -54,7 +54,7 @@ public:
         , fOrder(aOrder)
     {
         if (aTable) {
-            fTexts = aTable->data();
+            fTexts = aTable;
         } else {
             fOwnTexts.resize(aItems.size());
             fTexts = fOwnTexts.data();
@@ -340,7 +340,7 @@ void Permute(std::vector<TKyFile*>& aItems, const std::vector<std::uint32_t>& aO
 }
 
 // The plain comparison the keys stand for, for texts the keys cannot hold.
-void SortByComparison(std::vector<TKyFile*>& aItems, const std::vector<std::u16string_view>& aTexts, TTextOrder aOrder)
+void SortByComparison(std::vector<TKyFile*>& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder)
 {
     std::vector<std::uint32_t> order(aItems.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -374,7 +374,7 @@ void SortByTexts(std::vector<TKyFile*>& aItems, TEntryText aTextOf, TTextOrder a
 {
     const std::vector<std::uint32_t> order = TTextRadixSorter(aItems, nullptr, aTextOf, aOrder).Sort();
     if (order.size() != aItems.size()) {
-        std::vector<std::u16string_view> texts(aItems.size());
+        TKyLargeVector<std::u16string_view> texts(aItems.size());
         for (std::size_t i = 0; i < aItems.size(); ++i)
             texts[i] = aTextOf(aItems[i]);
         SortByComparison(aItems, texts, aOrder);
@@ -383,9 +383,9 @@ void SortByTexts(std::vector<TKyFile*>& aItems, TEntryText aTextOf, TTextOrder a
     Permute(aItems, order);
 }
 
-void SortByTexts(std::vector<TKyFile*>& aItems, const std::vector<std::u16string_view>& aTexts, TTextOrder aOrder)
+void SortByTexts(std::vector<TKyFile*>& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder)
 {
-    const std::vector<std::uint32_t> order = TTextRadixSorter(aItems, &aTexts, nullptr, aOrder).Sort();
+    const std::vector<std::uint32_t> order = TTextRadixSorter(aItems, aTexts.data(), nullptr, aOrder).Sort();
     if (order.size() != aItems.size()) {
         SortByComparison(aItems, aTexts, aOrder);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,6 @@ using TEntryText = std::u16string_view (*)(const TKyFile* aFile);
 // std::sort with the matching comparator gives, up to the order of entries the comparator leaves tied.
 void SortByTexts(std::vector<TKyFile*>& aItems, TEntryText aTextOf, TTextOrder aOrder);
 // The same with the texts given: aTexts[i] belongs to aItems[i] and stays valid during the call.
-void SortByTexts(std::vector<TKyFile*>& aItems, const std::vector<std::u16string_view>& aTexts, TTextOrder aOrder);
+void SortByTexts(std::vector<TKyFile*>& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder);
 
 } // namespace vexa

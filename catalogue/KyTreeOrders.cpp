@@ -260,8 +260,8 @@ public:
         SortTop();
         SortSegments();
         const std::size_t count = fItems.size();
-        std::vector<std::uint32_t> order(count); // item indices in path order
-        std::vector<std::uint8_t> tied(count); // 1: the entry's path equals the previous one's
+        TKyLargeVector<std::uint32_t> order(count); // item indices in path order
+        TKyLargeVector<std::uint8_t> tied(count); // 1: the entry's path equals the previous one's
         if (Walk(order, tied) != count || fBeginning)
             return false;
         std::vector<TKyFile*> sorted(count);
@@ -295,8 +295,8 @@ private:
         // Reading the entries and their names is what takes time: they are read in memory order, and the steps of
         // each segment are laid out in that order too.
         const std::size_t count = fItems.size();
-        const std::vector<std::uint32_t> byAddress = MemoryOrder(fItems);
-        std::vector<const TKyFile*> parents(count); // by address
+        const TKyLargeVector<std::uint32_t> byAddress = MemoryOrder(fItems);
+        TKyLargeVector<const TKyFile*> parents(count); // by address
         RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
             for (std::size_t k = aBegin; k < aEnd; ++k) {
                 if (k + kPrefetchAhead < aEnd)
@@ -304,7 +304,7 @@ private:
                 parents[k] = fItems[byAddress[k]]->Parent();
             }
         });
-        std::vector<std::uint32_t> folderOf(count); // by address: the node of the item's folder; kNoNode for a root
+        TKyLargeVector<std::uint32_t> folderOf(count); // by address: the node of the item's folder; kNoNode for a root
         std::vector<std::uint32_t> listedRoots;
         for (std::size_t k = 0; k < count; ++k) {
             folderOf[k] = parents[k] ? fNodes.Add(parents[k]) : kNoNode;
@@ -331,7 +331,7 @@ private:
         for (std::size_t s = 1; s < fStarts.size(); ++s)
             fStarts[s] += fStarts[s - 1];
         // What each step stands for, segment by segment; the steps are then filled in place.
-        std::vector<std::uint32_t> refs(fStarts.back(), kNoNode); // kNoNode: a search folder's step
+        TKyLargeVector<std::uint32_t> refs(fStarts.back(), kNoNode); // kNoNode: a search folder's step
         std::vector<std::uint32_t> next(fStarts.begin(), fStarts.end() - 1);
         for (std::size_t k = 0; k < count; ++k) {
             if (folderOf[k] != kNoNode)
@@ -489,7 +489,7 @@ private:
 
     // Depth first through the sorted steps. Sub-folders whose names are equal (folded) have their steps merged.
     // Returns how many entries it put into aOrder.
-    std::size_t Walk(std::vector<std::uint32_t>& aOrder, std::vector<std::uint8_t>& aTied)
+    std::size_t Walk(TKyLargeVector<std::uint32_t>& aOrder, TKyLargeVector<std::uint8_t>& aTied)
     {
         struct TFrame {
             const TToken* Next;
@@ -536,7 +536,7 @@ private:
 
     std::vector<TKyFile*>& fItems;
     TFolderNodes fNodes;
-    std::vector<TToken> fTokens; // the steps below each folder, segment by segment
+    TKyLargeVector<TToken> fTokens; // the steps below each folder, segment by segment
     std::vector<std::uint32_t> fStarts; // where each node's segment begins; the top level is fTop
     std::uint32_t fTop = 0;
     std::deque<std::u16string> fRootTexts; // the texts of search folders, which their steps point into
@@ -548,7 +548,7 @@ struct TKeyedFile {
     TKyFile* File;
 };
 
-void SortByKeys(std::vector<TKyFile*>& aItems, std::vector<TKeyedFile>& aKeys)
+void SortByKeys(std::vector<TKyFile*>& aItems, TKyLargeVector<TKeyedFile>& aKeys)
 {
     RadixSortByKey(aKeys);
     for (std::size_t i = 0; i < aKeys.size(); ++i)
@@ -591,8 +591,8 @@ bool SortByRevPathChains(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     // (SortByName); descending, folders first, then the name rank reversed (SortByNameR).
     const std::size_t count = aItems.size();
     TFolderNodes nodes;
-    std::vector<std::uint32_t> chainOf(count);
-    std::vector<TKeyedFile> keyed(count);
+    TKyLargeVector<std::uint32_t> chainOf(count);
+    TKyLargeVector<TKeyedFile> keyed(count);
     for (std::size_t k = 0; k < count; ++k) {
         if (k + kPrefetchAhead < count)
             Prefetch(aItems[k + kPrefetchAhead]);
@@ -674,8 +674,8 @@ bool SortByFolderNames(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     TFolderIndex parents;
     std::vector<std::uint32_t> textOfParent;
     std::vector<std::u16string_view> texts;
-    std::vector<std::uint32_t> textOf(count);
-    std::vector<TKeyedFile> keyed(count);
+    TKyLargeVector<std::uint32_t> textOf(count);
+    TKyLargeVector<TKeyedFile> keyed(count);
     for (std::size_t k = 0; k < count; ++k) {
         if (k + kPrefetchAhead < count)
             Prefetch(aItems[k + kPrefetchAhead]);

@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "support/KyLargeMemory.h"
+
 namespace vexa
 {
 
@@ -15,6 +17,7 @@ void PreferHeapForLargeBlocks() noexcept
     // 32 MiB is the most glibc takes on 64-bit systems; larger blocks are always mapped on their own. Setting
     // it stops glibc's own adjustments, which would also have kept up to twice that free at the top of the heap
     // rather than give it back after every large temporary.
+    static_assert(kLargeVectorMappedFrom == 32 << 20);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif

@@ -61,7 +61,10 @@ TKyLargeArray<T> MakeLargeArray(std::size_t aCount)
     return MakeLargeRoom<T>(aCount);
 }
 
-// A standard allocator over AllocateLarge, for vectors that grow to millions of items.
+// A standard allocator for vectors that grow to millions of items: blocks from the size at which the heap would
+// map them on its own (see PreferHeapForLargeBlocks) are mapped in huge pages instead; smaller ones come from the
+// heap, which hands a sort or a search the blocks the one before freed, their pages already in place.
+inline constexpr std::size_t kLargeVectorMappedFrom = std::size_t(32) << 20;
 template<typename T>
 struct TKyLargeAllocator {
     using value_type = T;
@@ -76,9 +79,17 @@ struct TKyLargeAllocator {
     {
         if (aCount > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        return static_cast<T*>(AllocateLarge(aCount * sizeof(T)));
+        const std::size_t bytes = aCount * sizeof(T);
+        return static_cast<T*>(bytes >= kLargeVectorMappedFrom ? AllocateLarge(bytes) : ::operator new(bytes));
     }
-    void deallocate(T* aItems, std::size_t aCount) noexcept { FreeLarge(aItems, aCount * sizeof(T)); }
+    void deallocate(T* aItems, std::size_t aCount) noexcept
+    {
+        const std::size_t bytes = aCount * sizeof(T);
+        if (bytes >= kLargeVectorMappedFrom)
+            FreeLarge(aItems, bytes);
+        else
+            ::operator delete(aItems);
+    }
 
     template<typename U>
     bool operator==(const TKyLargeAllocator<U>&) const noexcept
