@@ -73,11 +73,12 @@ TEST(LargeMemoryTest, ReleasingTheUnusedEndKeepsTheUsedBytes)
     }
 }
 
-// A vector grown past the huge page size, item by item, keeps its items through every move to a larger block.
+// A vector grown from the heap to a mapping of its own, item by item, keeps its items through every move to a
+// larger block.
 TEST(LargeMemoryTest, AVectorKeepsItsItemsAcrossTheSizes)
 {
     TKyLargeVector<std::uint32_t> items;
-    const std::size_t count = 3 * kHugePageBytes / sizeof(std::uint32_t) + 17;
+    const std::size_t count = 3 * kLargeVectorMappedFrom / 2 / sizeof(std::uint32_t) + 17;
     for (std::size_t i = 0; i < count; ++i)
         items.push_back(static_cast<std::uint32_t>(i * 2654435761u));
     for (std::size_t i = 0; i < count; ++i)
