@@ -17,8 +17,8 @@ std::size_t PageBytes() noexcept
     return bytes;
 }
 
-// The mapping of a block: its size rounded up to whole pages. The last, partly used huge page is not marked:
-// only the huge pages the block fills are taken whole.
+// The mapping of a block: its size rounded up to whole pages, not to a huge page. A huge page the block fills only
+// in part lies partly outside the mapping and gets ordinary pages, so that no block holds more than it asked for.
 std::size_t MappedBytes(std::size_t aBytes) noexcept
 {
     const std::size_t page = PageBytes();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -11,12 +12,12 @@ namespace vexa
 
 // Memory for the large arrays of a catalogue (its entries and texts, the file it was read from, its search index,
 // the records of a sort), in the system's huge pages where it has them. A catalogue of ten million entries would
-// otherwise fault in its two gigabytes four kilobytes at a time, a sixth of a load's time, and a pass that jumps
-// across those arrays would miss the processor's address cache at nearly every step.
+// otherwise fault in its two gigabytes four kilobytes at a time, a fifth of a load's processor time, and a pass
+// that jumps across those arrays would miss the processor's address cache at nearly every step.
 //
 // Blocks of kHugePageBytes or more are mapped on their own, aligned to a huge page and marked for huge pages;
-// smaller ones come from the heap. Either way the memory is new: nothing of it has been touched, so the first
-// touch of each huge page maps all of it at once.
+// smaller ones come from the heap. A mapped block is new memory, untouched, so the first touch of each of its huge
+// pages maps all of that page at once.
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
 // aBytes of memory aligned for any object, or of kHugePageBytes for a mapped block; throws std::bad_alloc.
