@@ -67,7 +67,7 @@ struct TBenchCatalogue {
     std::string FilePath;
     std::vector<std::u16string> Names; // of the entries, in list order
     std::vector<std::uint32_t> Attrs;
-    std::vector<std::int32_t> ParentSerials; // as the file holds them
+    TKyLargeVector<std::int32_t> ParentSerials; // as the file holds them
 };
 
 const TBenchCatalogue* Catalogue(std::int64_t aEntries, std::string& aError)
@@ -330,7 +330,7 @@ void TimeOnBareEntries(benchmark::State& aState, Prepare aPrepare, Step aStep)
 
 void MakeKeys(const TBenchCatalogue& aCatalogue, TVexaBase& aBase)
 {
-    const std::vector<TKyFile*>& items = aBase.Items();
+    const TKyFileVector& items = aBase.Items();
     for (std::size_t i = 0; i < items.size(); ++i)
         aBase.SetTextsFromName(items[i], aCatalogue.Names[i]);
 }

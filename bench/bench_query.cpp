@@ -243,7 +243,7 @@ void BM_NameOrder(benchmark::State& aState)
     const TBenchCatalogue* catalogue = CatalogueOrSkip(aState);
     if (!catalogue)
         return;
-    const std::vector<TKyFile*>& entries = catalogue->Base->Items();
+    const TKyFileVector& entries = catalogue->Base->Items();
     std::vector<std::uint32_t> ranks(entries.size());
     TKyFileList list;
     for (auto _ : aState) {

@@ -239,7 +239,7 @@ void TKyFile::SetVisibleState(TKyFileVisibleState aValue)
 {
     // Iterative: folder chains can be thousands deep.
     if (fChildFiles) {
-        std::vector<TKyFile*> pending(fChildFiles->Items().begin(), fChildFiles->Items().end());
+        TKyFileVector pending(fChildFiles->Items().begin(), fChildFiles->Items().end());
         while (!pending.empty()) {
             TKyFile* file = pending.back();
             pending.pop_back();

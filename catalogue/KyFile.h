@@ -10,13 +10,18 @@
 
 #include "catalogue/KyFileExtras.h"
 #include "catalogue/KyFileTypes.h"
+#include "support/KyLargeMemory.h"
 #include "support/KyStream.h"
 
 namespace vexa
 {
 
+class TKyFile;
 class TKyFileList;
 class TKyTextPool;
+
+// A list of entries, in huge pages once it holds millions (see KyLargeMemory.h).
+using TKyFileVector = TKyLargeVector<TKyFile*>;
 
 inline constexpr std::uint32_t kNoNameRank = UINT32_MAX;
 

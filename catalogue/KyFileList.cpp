@@ -117,7 +117,7 @@ void TKyFileList::Sort(TKySortType aSortType, bool aBeginSmall)
     ++fVersion;
 }
 
-void TKyFileList::TakeSorted(std::vector<TKyFile*>&& aItems, TKySortType aSortType, bool aBeginSmall)
+void TKyFileList::TakeSorted(TKyFileVector&& aItems, TKySortType aSortType, bool aBeginSmall)
 {
     fItems = std::move(aItems);
     SetSortState(aSortType, aBeginSmall);

@@ -40,7 +40,7 @@ public:
         fItems.at(static_cast<std::size_t>(aIndex)) = aValue;
         ++fVersion;
     }
-    const std::vector<TKyFile*>& Items() const noexcept { return fItems; }
+    const TKyFileVector& Items() const noexcept { return fItems; }
 
     void AddFile(TKyFile* aFile);
     void AddFiles(std::span<TKyFile* const> aFiles); // as AddFile for each, in order
@@ -70,7 +70,7 @@ public:
     void SetFileIndex(); // serial numbers for the catalogue file: index plus StartIndex
     void Sort(TKySortType aSortType, bool aBeginSmall);
     // aItems, which the caller sorted by aSortType, become the list's entries.
-    void TakeSorted(std::vector<TKyFile*>&& aItems, TKySortType aSortType, bool aBeginSmall);
+    void TakeSorted(TKyFileVector&& aItems, TKySortType aSortType, bool aBeginSmall);
     void Reserve(std::size_t aCount) { fItems.reserve(aCount); }
 
     // One block of the catalogue file; the parent serials are taken from the parents' ListIndex.
@@ -94,7 +94,7 @@ public:
     std::uint64_t Version() const noexcept { return fVersion; }
 
 protected:
-    std::vector<TKyFile*> fItems; // not owned
+    TKyFileVector fItems; // not owned
 
 private:
     std::int32_t fStartIndex = 0;

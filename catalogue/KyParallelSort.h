@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "support/KyLargeMemory.h"
@@ -48,8 +49,8 @@ void Prefetch(const T* aObject)
 }
 
 // std::sort, on two threads for large inputs: each half is sorted on its own core, then the halves are merged.
-template<typename T, typename Less>
-void ParallelSort(std::vector<T>& aItems, Less aLess)
+template<typename Items, typename Less>
+void ParallelSort(Items& aItems, Less aLess)
 {
     if (!UseTwoThreads(aItems.size())) {
         std::sort(aItems.begin(), aItems.end(), aLess);
@@ -358,9 +359,10 @@ void RadixSortByKey(Records& aItems)
 // The indices of aItems in about the order of the objects' addresses (to the kilobyte, or coarser for items
 // spread very far), for reading a large list's objects, and what they point to in the same order, in a sweep
 // through memory instead of in jumps: a list in date order points all over the catalogue.
-template<typename T>
-TKyLargeVector<std::uint32_t> MemoryOrder(const std::vector<T*>& aItems)
+template<typename Items>
+TKyLargeVector<std::uint32_t> MemoryOrder(const Items& aItems)
 {
+    using T = std::remove_pointer_t<typename Items::value_type>;
     TKyLargeVector<std::uint32_t> order(aItems.size());
     if (aItems.size() < kParallelFrom) {
         // Small enough for the cache to hold what it reads: the items' own order.

@@ -163,7 +163,7 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     fRootsList = &aRoots;
     fRootsVersion = aRoots.Version();
 
-    const std::vector<TKyFile*>& items = aMainList.Items();
+    const TKyFileVector& items = aMainList.Items();
     const auto count = static_cast<std::uint32_t>(items.size());
     if (items.size() >= kNone)
         throw std::length_error("catalogue too large to search");
@@ -392,12 +392,12 @@ void TKySearchIndex::PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurre
 {
     fByName = &aByName;
     fByNameVersion = aByName.Version();
-    const std::vector<TKyFile*>& byName = aByName.Items();
+    const TKyFileVector& byName = aByName.Items();
     fByNamePlaces.assign(byName.size(), kNone);
     if (aRanksCurrent) {
         // From the ranks, over the main list: after a load it lies in memory in its own order. Current ranks are
         // all different: the halves write different places.
-        const std::vector<TKyFile*>& items = fMainList->Items();
+        const TKyFileVector& items = fMainList->Items();
         RunInHalves(items.size(), [&](std::size_t aBegin, std::size_t aEnd) {
             for (std::size_t i = aBegin; i < aEnd; ++i) {
                 if (i + 16 < aEnd)
@@ -417,7 +417,7 @@ void TKySearchIndex::PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurre
 
 bool TKySearchIndex::FollowMainOrder(TKyFileList& aMainList)
 {
-    const std::vector<TKyFile*>& items = aMainList.Items();
+    const TKyFileVector& items = aMainList.Items();
     const std::int32_t start = aMainList.StartIndex();
     const std::size_t count = fMainPlaces.size();
     // Each entry still carries its number in the old order; each number must come once.
@@ -488,7 +488,7 @@ std::uint32_t TKySearchIndex::PlaceOf(const TKyFile* aFile) const
 {
     if (!fMainList || !aFile)
         return kNone;
-    const std::vector<TKyFile*>& items = fMainList->Items();
+    const TKyFileVector& items = fMainList->Items();
     const std::int64_t index = IndexOfSerial(aFile->ListIndex(), fMainList->StartIndex());
     if (index < 0 || index >= static_cast<std::int64_t>(items.size())
         || items[static_cast<std::size_t>(index)] != aFile)
@@ -527,7 +527,7 @@ void TKySearchIndex::MarkBelow(const TKyFile* aFolder)
         fMarked = below;
         return;
     }
-    const std::vector<TKyFile*>& items = fMainList->Items();
+    const TKyFileVector& items = fMainList->Items();
     for (std::size_t position = 0; position < items.size(); ++position) {
         if (TKyFileList::IsLowerFile(items[position], aFolder))
             fMarks[fMainPlaces[position]] = 1;
@@ -731,7 +731,7 @@ void TKySearchIndex::NarrowByKind(const std::vector<std::u16string>& aWords, boo
 void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) const
 {
     const TKyLargeVector<std::uint32_t>& places = aByName ? fByNamePlaces : fMainPlaces;
-    const std::vector<TKyFile*>& items = aByName ? fByName->Items() : fMainList->Items();
+    const TKyFileVector& items = aByName ? fByName->Items() : fMainList->Items();
     const TKyMarkBits marks(fMarks.data(), fMarks.size(), fMarked.First, fMarked.Last);
     const std::size_t marked = marks.Count();
     if (marked == 0)
@@ -803,7 +803,7 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
         aOut.AddFilled(marked + 1, collect);
         return;
     }
-    std::vector<TKyFile*> taken(marked + 1);
+    TKyFileVector taken(marked + 1);
     taken.resize(collect(taken.data()));
     aOut.AddFiles(taken);
 }

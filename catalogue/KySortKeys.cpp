@@ -25,7 +25,7 @@ namespace
 // leaves ties free, the name rank (the catalogue's name order) decides them as the name comparator would.
 
 template<typename TextOf>
-void SortByTextsOf(std::vector<TKyFile*>& aItems, TextOf aTextOf, TTextOrder aOrder)
+void SortByTextsOf(TKyFileVector& aItems, TextOf aTextOf, TTextOrder aOrder)
 {
     TKyLargeVector<std::u16string_view> texts(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
@@ -64,7 +64,7 @@ void AppendJoined(std::u16string& aText, std::u16string_view aName)
 }
 
 // Paths built from what begins their folders' children's paths, each folder's once.
-TTextTable PathTable(const std::vector<TKyFile*>& aItems)
+TTextTable PathTable(const TKyFileVector& aItems)
 {
     std::unordered_map<const TKyFile*, std::u16string> joined; // by folder: the names down to it, joined
     const auto joinedOf = [&](const TKyFile* aFolder) -> const std::u16string& {
@@ -93,7 +93,7 @@ TTextTable PathTable(const std::vector<TKyFile*>& aItems)
 }
 
 // Reversed paths: a file has its folder's chain; a folder its own name in front of it.
-TTextTable RevPathTable(const std::vector<TKyFile*>& aItems)
+TTextTable RevPathTable(const TKyFileVector& aItems)
 {
     std::unordered_map<const TKyFile*, std::u16string> chains; // by folder: what its files show
     const auto chainOf = [&](const TKyFile* aFolder) -> const std::u16string& {
@@ -134,7 +134,7 @@ std::u16string_view FolderText(const TKyFile* aFile)
     return aFile->Parent()->DataName();
 }
 
-bool HaveNameRanks(const std::vector<TKyFile*>& aItems)
+bool HaveNameRanks(const TKyFileVector& aItems)
 {
     return std::none_of(aItems.begin(), aItems.end(), [](const TKyFile* f) {
         return f->NameRank() == kNoNameRank;
@@ -159,7 +159,7 @@ struct TRankedKey {
 
 // aKeyOf gives the key of an entry as a TWideKey whose lowest 32 bits are left for the name rank.
 template<typename KeyOf>
-void SortByWideRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
+void SortByWideRankedKeys(TKyFileVector& aItems, KeyOf aKeyOf)
 {
     TKyLargeVector<TRankedKey> keys(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
@@ -180,7 +180,7 @@ void SortByWideRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
 
 // aKeyOf gives {group, key} of an entry.
 template<typename KeyOf>
-void SortByRankedKeys(std::vector<TKyFile*>& aItems, KeyOf aKeyOf)
+void SortByRankedKeys(TKyFileVector& aItems, KeyOf aKeyOf)
 {
     SortByWideRankedKeys(aItems, [&aKeyOf](const TKyFile* aFile) {
         const auto [group, key] = aKeyOf(aFile);
@@ -212,7 +212,7 @@ TWideKey SizeKey(bool aGroup, std::int64_t aSize, bool aBeginSmall)
 }
 
 // The date order: entries after aNow first (they rank as oldest), then the rest; ascending or not within.
-void SortByDateKeys(std::vector<TKyFile*>& aItems, bool aBeginSmall, TDateTime aNow)
+void SortByDateKeys(TKyFileVector& aItems, bool aBeginSmall, TDateTime aNow)
 {
     SortByRankedKeys(aItems, [&](const TKyFile* aFile) {
         const double date = std::isnan(aFile->LastWriteTime()) ? -HUGE_VAL : aFile->LastWriteTime();
@@ -224,7 +224,7 @@ void SortByDateKeys(std::vector<TKyFile*>& aItems, bool aBeginSmall, TDateTime a
 }
 
 template<typename Compare>
-void SortBy(std::vector<TKyFile*>& aItems, Compare aCompare)
+void SortBy(TKyFileVector& aItems, Compare aCompare)
 {
     ParallelSort(aItems, [&](const TKyFile* a, const TKyFile* b) {
         return aCompare(a, b) < 0;
@@ -238,7 +238,7 @@ struct TKeyedFile {
 
 // The name order from the name ranks, kept only if the comparator accepts every neighbouring pair: a rank says
 // nothing of a folder bit changed since it was given.
-bool SortByNameRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
+bool SortByNameRanks(TKyFileVector& aItems, bool aBeginSmall)
 {
     TKyLargeVector<TKeyedFile> keys(aItems.size());
     RunInHalves(aItems.size(), [&](std::size_t aBegin, std::size_t aEnd) {
@@ -353,7 +353,7 @@ private:
 };
 
 // The extension order from ranks of the distinct extensions, ties by name rank.
-void SortByExtRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
+void SortByExtRanks(TKyFileVector& aItems, bool aBeginSmall)
 {
     TExtNumbers numbers;
     TKyLargeVector<std::uint32_t> numberOf(aItems.size());
@@ -387,7 +387,7 @@ void SortByExtRanks(std::vector<TKyFile*>& aItems, bool aBeginSmall)
 
 } // namespace
 
-void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeginSmall)
+void SortEntries(TKyFileVector& aItems, TKySortType aSortType, bool aBeginSmall)
 {
     const bool up = aBeginSmall;
     const bool ranked = aSortType != TKySortType::stNone && HaveNameRanks(aItems);

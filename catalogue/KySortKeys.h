@@ -12,6 +12,6 @@ namespace vexa
 // precomputed keys instead of calling a comparator per pair: a million entries must sort in a fraction of a
 // second. Where the comparators leave ties to the name comparator, the entries' name ranks settle them;
 // entries without a valid rank are sorted with the comparators themselves.
-void SortEntries(std::vector<TKyFile*>& aItems, TKySortType aSortType, bool aBeginSmall);
+void SortEntries(TKyFileVector& aItems, TKySortType aSortType, bool aBeginSmall);
 
 } // namespace vexa

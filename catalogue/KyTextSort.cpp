@@ -45,7 +45,7 @@ class TTextRadixSorter
 {
 public:
     // The texts come from aTable, or else from aTextOf.
-    TTextRadixSorter(const std::vector<TKyFile*>& aItems,
+    TTextRadixSorter(const TKyFileVector& aItems,
                      const std::u16string_view* aTable,
                      TEntryText aTextOf,
                      TTextOrder aOrder)
@@ -320,7 +320,7 @@ private:
         return true;
     }
 
-    const std::vector<TKyFile*>& fItems;
+    const TKyFileVector& fItems;
     TEntryText fTextOf;
     TTextOrder fOrder;
     TKyLargeVector<std::u16string_view> fOwnTexts; // by item, when the texts come from the entries
@@ -331,16 +331,16 @@ private:
     std::atomic<bool> fZeroUnit = false;
 };
 
-void Permute(std::vector<TKyFile*>& aItems, const std::vector<std::uint32_t>& aOrder)
+void Permute(TKyFileVector& aItems, const std::vector<std::uint32_t>& aOrder)
 {
-    std::vector<TKyFile*> sorted(aOrder.size());
+    TKyFileVector sorted(aOrder.size());
     for (std::size_t i = 0; i < aOrder.size(); ++i)
         sorted[i] = aItems[aOrder[i]];
     aItems.swap(sorted);
 }
 
 // The plain comparison the keys stand for, for texts the keys cannot hold.
-void SortByComparison(std::vector<TKyFile*>& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder)
+void SortByComparison(TKyFileVector& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder)
 {
     std::vector<std::uint32_t> order(aItems.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -370,7 +370,7 @@ void SortByComparison(std::vector<TKyFile*>& aItems, std::span<const std::u16str
 
 } // namespace
 
-void SortByTexts(std::vector<TKyFile*>& aItems, TEntryText aTextOf, TTextOrder aOrder)
+void SortByTexts(TKyFileVector& aItems, TEntryText aTextOf, TTextOrder aOrder)
 {
     const std::vector<std::uint32_t> order = TTextRadixSorter(aItems, nullptr, aTextOf, aOrder).Sort();
     if (order.size() != aItems.size()) {
@@ -383,7 +383,7 @@ void SortByTexts(std::vector<TKyFile*>& aItems, TEntryText aTextOf, TTextOrder a
     Permute(aItems, order);
 }
 
-void SortByTexts(std::vector<TKyFile*>& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder)
+void SortByTexts(TKyFileVector& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder)
 {
     const std::vector<std::uint32_t> order = TTextRadixSorter(aItems, aTexts.data(), nullptr, aOrder).Sort();
     if (order.size() != aItems.size()) {

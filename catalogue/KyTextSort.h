@@ -23,8 +23,8 @@ using TEntryText = std::u16string_view (*)(const TKyFile* aFile);
 
 // Sorts aItems by the texts aTextOf gives, compared as CompareText does, then by the tie. Gives the order
 // std::sort with the matching comparator gives, up to the order of entries the comparator leaves tied.
-void SortByTexts(std::vector<TKyFile*>& aItems, TEntryText aTextOf, TTextOrder aOrder);
+void SortByTexts(TKyFileVector& aItems, TEntryText aTextOf, TTextOrder aOrder);
 // The same with the texts given: aTexts[i] belongs to aItems[i] and stays valid during the call.
-void SortByTexts(std::vector<TKyFile*>& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder);
+void SortByTexts(TKyFileVector& aItems, std::span<const std::u16string_view> aTexts, TTextOrder aOrder);
 
 } // namespace vexa

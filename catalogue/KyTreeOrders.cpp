@@ -247,7 +247,7 @@ bool IsPlainName(std::u16string_view aName)
 class TPathWalk
 {
 public:
-    explicit TPathWalk(std::vector<TKyFile*>& aItems)
+    explicit TPathWalk(TKyFileVector& aItems)
         : fItems(aItems)
     {
     }
@@ -264,7 +264,7 @@ public:
         TKyLargeVector<std::uint8_t> tied(count); // 1: the entry's path equals the previous one's
         if (Walk(order, tied) != count || fBeginning)
             return false;
-        std::vector<TKyFile*> sorted(count);
+        TKyFileVector sorted(count);
         if (aBeginSmall) {
             RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
                 for (std::size_t i = aBegin; i < aEnd; ++i)
@@ -534,7 +534,7 @@ private:
         return out;
     }
 
-    std::vector<TKyFile*>& fItems;
+    TKyFileVector& fItems;
     TFolderNodes fNodes;
     TKyLargeVector<TToken> fTokens; // the steps below each folder, segment by segment
     std::vector<std::uint32_t> fStarts; // where each node's segment begins; the top level is fTop
@@ -548,7 +548,7 @@ struct TKeyedFile {
     TKyFile* File;
 };
 
-void SortByKeys(std::vector<TKyFile*>& aItems, TKyLargeVector<TKeyedFile>& aKeys)
+void SortByKeys(TKyFileVector& aItems, TKyLargeVector<TKeyedFile>& aKeys)
 {
     RadixSortByKey(aKeys);
     for (std::size_t i = 0; i < aKeys.size(); ++i)
@@ -578,12 +578,12 @@ std::vector<std::uint32_t> RankTexts(std::size_t aCount, TextOf aTextOf, std::ui
 
 } // namespace
 
-bool SortByPathTree(std::vector<TKyFile*>& aItems, bool aBeginSmall)
+bool SortByPathTree(TKyFileVector& aItems, bool aBeginSmall)
 {
     return TPathWalk(aItems).Sort(aBeginSmall);
 }
 
-bool SortByRevPathChains(std::vector<TKyFile*>& aItems, bool aBeginSmall)
+bool SortByRevPathChains(TKyFileVector& aItems, bool aBeginSmall)
 {
     // A file's reversed path is its folder's chain, a folder's its own: the chain of a folder is its name and
     // '/', then its parent's chain; a root's is the last component of its path, which ends it.
@@ -667,7 +667,7 @@ bool SortByRevPathChains(std::vector<TKyFile*>& aItems, bool aBeginSmall)
     return true;
 }
 
-bool SortByFolderNames(std::vector<TKyFile*>& aItems, bool aBeginSmall)
+bool SortByFolderNames(TKyFileVector& aItems, bool aBeginSmall)
 {
     // The folder text belongs to the parent (a root shows its own): the parents' texts are ranked once.
     const std::size_t count = aItems.size();

@@ -14,11 +14,11 @@ namespace vexa
 
 // SortByPath / SortByPathR. Search folders inside or beside one another are walked together; false for a name
 // holding '/' or U+0000.
-bool SortByPathTree(std::vector<TKyFile*>& aItems, bool aBeginSmall);
+bool SortByPathTree(TKyFileVector& aItems, bool aBeginSmall);
 // SortByRevPath / SortByRevPathR. Every entry must have its name rank, which settles ties; false for a folder
 // name holding '/' or U+0000, and for a list holding a search folder's own entry.
-bool SortByRevPathChains(std::vector<TKyFile*>& aItems, bool aBeginSmall);
+bool SortByRevPathChains(TKyFileVector& aItems, bool aBeginSmall);
 // SortByFolder / SortByFolderR. Every entry must have its name rank, which settles ties.
-bool SortByFolderNames(std::vector<TKyFile*>& aItems, bool aBeginSmall);
+bool SortByFolderNames(TKyFileVector& aItems, bool aBeginSmall);
 
 } // namespace vexa

@@ -212,7 +212,7 @@ void TVexaBase::BuildScanOrders(const TKySearchIndex::TWalk& aWalk)
 {
     SetSortState(TKySortType::stNone, false);
     // The name order first: its ranks settle the date order's ties.
-    std::vector<TKyFile*> byDate;
+    TKyFileVector byDate;
     const auto sortNamesAndDates = [&] {
         BuildNameOrder();
         byDate = fItems;
@@ -235,7 +235,7 @@ void TVexaBase::BuildScanOrders(const TKySearchIndex::TWalk& aWalk)
     PrepareSearch();
 }
 
-void TVexaBase::AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo)
+void TVexaBase::AddSubtreeTotals(const TKyFileVector& aPreorder, bool aSizesToo)
 {
     // Every entry comes after its ancestors, so walking backwards completes an entry before it reaches its parent.
     for (auto it = aPreorder.rbegin(); it != aPreorder.rend(); ++it) {
@@ -253,7 +253,7 @@ void TVexaBase::BuildNameOrder()
 {
     fSortedByNameFiles.Assign(*this);
     fSortedByNameFiles.Sort(TKySortType::stName, true);
-    const std::vector<TKyFile*>& byName = fSortedByNameFiles.Items();
+    const TKyFileVector& byName = fSortedByNameFiles.Items();
     for (std::size_t i = 0; i < byName.size(); ++i)
         byName[i]->SetNameRank(static_cast<std::uint32_t>(i));
     fRanksVersion = fSortedByNameFiles.Version();

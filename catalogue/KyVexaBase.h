@@ -119,12 +119,12 @@ private:
     bool LoadFileListBlock(TKyReadStream& aStream,
                            TKyFileList& aList,
                            bool aRoots,
-                           std::vector<std::int32_t>& aParentSerials,
+                           TKyLargeVector<std::int32_t>& aParentSerials,
                            std::u16string& aError);
-    bool LinkAndCount(const std::vector<std::int32_t>& aParentSerials,
+    bool LinkAndCount(const TKyLargeVector<std::int32_t>& aParentSerials,
                       std::u16string& aError,
                       TKySearchIndex::TWalk* aWalk = nullptr);
-    static void AddSubtreeTotals(const std::vector<TKyFile*>& aPreorder, bool aSizesToo);
+    static void AddSubtreeTotals(const TKyFileVector& aPreorder, bool aSizesToo);
     void RecordEntry(TKyFile* aFile, TKyFile* aParent, const TKyDirEntry& aSr);
     // Records everything below a search folder's entry, in the order of a walk of its tree, and that walk.
     void RecordTree(TKyFile* aRoot,
@@ -174,10 +174,10 @@ bool IsUsableFileName(std::u16string_view aName);
 // read with the entries, and counts every subtree. When a serial names no entry or the entry itself, or entries
 // hang in a loop, nothing is linked and aError says why. aWalk, when given, receives the walk of the tree the
 // search index takes, aEntries being its main list and aRoots its roots.
-[[nodiscard]] bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
+[[nodiscard]] bool LinkByParentSerials(const TKyFileVector& aEntries,
                                        std::int64_t aStart,
-                                       const std::vector<TKyFile*>& aRoots,
-                                       const std::vector<std::int32_t>& aParentSerials,
+                                       const TKyFileVector& aRoots,
+                                       const TKyLargeVector<std::int32_t>& aParentSerials,
                                        std::u16string& aError,
                                        TKySearchIndex::TWalk* aWalk = nullptr);
 

@@ -145,7 +145,7 @@ bool DecodeUsableName(const std::uint8_t* aText, std::size_t aBytes, std::u16str
 // block or at a damaged record, whose reason it gives in aReason.
 void FindRecords(const std::uint8_t* aBlock,
                  std::size_t aSize,
-                 std::vector<std::size_t>& aStarts,
+                 TKyLargeVector<std::size_t>& aStarts,
                  std::atomic<std::size_t>& aProgress,
                  const char16_t*& aReason) noexcept
 {
@@ -337,8 +337,8 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
         fRootFiles.ClearFile();
         fRootStore.clear();
     };
-    std::vector<std::int32_t> rootParents;
-    std::vector<std::int32_t> parents;
+    TKyLargeVector<std::int32_t> rootParents;
+    TKyLargeVector<std::int32_t> parents;
     if (!LoadFileListBlock(aStream, fRootFiles, true, rootParents, aError)
         || !LoadFileListBlock(aStream, *this, false, parents, aError)) {
         discard();
@@ -396,7 +396,7 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
 bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
                                   TKyFileList& aList,
                                   bool aRoots,
-                                  std::vector<std::int32_t>& aParentSerials,
+                                  TKyLargeVector<std::int32_t>& aParentSerials,
                                   std::u16string& aError)
 {
     std::int32_t count = 0;
@@ -434,7 +434,7 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
     // makes their keys; then both read what is left, a block of entries at a time.
     const std::uint8_t* block = aStream.Current();
     const auto entries = static_cast<std::size_t>(count);
-    std::vector<std::size_t> starts(entries);
+    TKyLargeVector<std::size_t> starts(entries);
     std::atomic<std::size_t> progress = 0; // see FindRecords
     const char16_t* damage = nullptr;
     // Each block of entries is made by the thread that reads its records. The last block before them counts as
@@ -519,17 +519,17 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
     return aStream.Skip(entries == 0 ? 0 : starts.back() + 4 + LoadU32(block + starts.back()) + kRecordTail);
 }
 
-bool TVexaBase::LinkAndCount(const std::vector<std::int32_t>& aParentSerials,
+bool TVexaBase::LinkAndCount(const TKyLargeVector<std::int32_t>& aParentSerials,
                              std::u16string& aError,
                              TKySearchIndex::TWalk* aWalk)
 {
     return LinkByParentSerials(fItems, StartIndex(), fRootFiles.Items(), aParentSerials, aError, aWalk);
 }
 
-bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
+bool LinkByParentSerials(const TKyFileVector& aEntries,
                          std::int64_t aStart,
-                         const std::vector<TKyFile*>& aRoots,
-                         const std::vector<std::int32_t>& aParentSerials,
+                         const TKyFileVector& aRoots,
+                         const TKyLargeVector<std::int32_t>& aParentSerials,
                          std::u16string& aError,
                          TKySearchIndex::TWalk* aWalk)
 {
@@ -540,7 +540,7 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     const auto roots = static_cast<std::int64_t>(aRoots.size());
     if (aParentSerials.size() != count)
         return Fail(aError, texts::kBadParent);
-    std::vector<std::uint32_t> parents(count);
+    TKyLargeVector<std::uint32_t> parents(count);
     // Serials at or above the block's start name entries of the block; below it, roots.
     std::atomic<bool> badParent = false;
     RunInHalves(count, [&](std::size_t aBegin, std::size_t aEnd) {
@@ -565,7 +565,7 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     // each such access would wait for memory. What is looked up out of order is asked for ahead, and the nodes
     // with children (a folder or two in a hundred) are told apart by a bit each, which the cache holds.
     const std::size_t nodes = count + static_cast<std::size_t>(roots);
-    std::vector<std::uint32_t> firstChild(nodes + 1, 0);
+    TKyLargeVector<std::uint32_t> firstChild(nodes + 1, 0);
     std::vector<std::uint64_t> hasChildren((nodes + 63) / 64, 0);
     for (const std::uint32_t parent : parents) {
         ++firstChild[parent + 1];
@@ -573,9 +573,9 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     }
     for (std::size_t p = 0; p < nodes; ++p)
         firstChild[p + 1] += firstChild[p];
-    std::vector<std::uint32_t> children(count);
+    TKyLargeVector<std::uint32_t> children(count);
     {
-        std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
+        TKyLargeVector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
         for (std::size_t i = 0; i < count; ++i) {
             if (i + kAhead < count)
                 __builtin_prefetch(&next[parents[i + kAhead]], 1);
@@ -610,7 +610,7 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     if (order.size() != count)
         return Fail(aError, texts::kParentLoop);
     // Counts are rebuilt, children before parents; folder sizes are kept as stored.
-    std::vector<std::int32_t> counts(nodes, 1);
+    TKyLargeVector<std::int32_t> counts(nodes, 1);
     for (std::size_t k = order.size(); k-- > 0;) {
         if (k >= kAhead) {
             __builtin_prefetch(&counts[order[k - kAhead]]);
@@ -626,7 +626,7 @@ bool LinkByParentSerials(const std::vector<TKyFile*>& aEntries,
     // Each folder's child list in one run, in list order; first, as a folder's count is kept with its list. The
     // folders are apart from one another: half of them on a second thread, and so the entries below.
     RunInHalves(nodes, [&](std::size_t aBegin, std::size_t aEnd) {
-        std::vector<TKyFile*> level;
+        TKyFileVector level;
         for (std::size_t node = aBegin; node < aEnd; ++node) {
             if (((hasChildren[node / 64] >> (node % 64)) & 1) == 0)
                 continue;

@@ -837,7 +837,7 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
         TVexa loader(fFileSystem, loop);
         ASSERT_TRUE(loader.LoadFromFile(path, error)) << TextToUtf8(error);
         EXPECT_FALSE(loader.Base().NameOrderWasSaved());
-        const std::vector<TKyFile*>& byName = loader.Base().SortedByNameFiles().Items();
+        const TKyFileVector& byName = loader.Base().SortedByNameFiles().Items();
         ASSERT_EQ(byName.size(), TBigFile::kEntries);
         for (std::size_t i = 1; i < byName.size(); ++i)
             ASSERT_LE(SortByName(byName[i - 1], byName[i]), 0) << i;

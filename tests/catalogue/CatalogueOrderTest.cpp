@@ -24,7 +24,7 @@ using testing::TFakeFileSystem;
 using testing::TTempFolder;
 
 // What a scan produced, entry by entry, in list order.
-std::vector<std::string> Describe(const std::vector<TKyFile*>& aItems)
+std::vector<std::string> Describe(const TKyFileVector& aItems)
 {
     std::vector<std::string> lines;
     for (const TKyFile* file : aItems) {
@@ -172,16 +172,16 @@ constexpr TKySortType kSortTypes[] = {TKySortType::stName,
 // aEntries, shuffled, sorted by the list as aType in direction aUp: the same entries, no neighbouring pair
 // inverted by the comparator (which, the comparator being a weak order, is the order of any sort by it, up to
 // its ties).
-void ExpectListSortsAsItsComparator(const std::vector<TKyFile*>& aEntries, TKySortType aType, bool aUp)
+void ExpectListSortsAsItsComparator(const TKyFileVector& aEntries, TKySortType aType, bool aUp)
 {
     const TDateTime now = NowDateTime();
     TKyFileList list;
-    std::vector<TKyFile*> shuffled = aEntries;
+    TKyFileVector shuffled = aEntries;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
     for (TKyFile* file : shuffled)
         list.AddFile(file);
     list.Sort(aType, aUp);
-    const std::vector<TKyFile*>& items = list.Items();
+    const TKyFileVector& items = list.Items();
     const TCompare compare = ComparatorOf(aType, aUp, now);
     for (std::size_t i = 1; i < items.size(); ++i) {
         if (compare(items[i - 1], items[i]) > 0) {
@@ -190,9 +190,9 @@ void ExpectListSortsAsItsComparator(const std::vector<TKyFile*>& aEntries, TKySo
             return;
         }
     }
-    std::vector<TKyFile*> sorted = items;
+    TKyFileVector sorted = items;
     std::sort(sorted.begin(), sorted.end());
-    std::vector<TKyFile*> expected = aEntries;
+    TKyFileVector expected = aEntries;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sorted, expected);
 }
@@ -222,7 +222,7 @@ TEST(CatalogueOrderTest, EverySortTypeGivesAnOrderItsComparatorAccepts)
         {TKySortType::stRevPath, SortByRevPath, SortByRevPathR},
         {TKySortType::stDate, nullptr, nullptr},
     };
-    std::vector<TKyFile*> original = base.Items();
+    TKyFileVector original = base.Items();
     std::sort(original.begin(), original.end());
     for (const Case& c : cases) {
         for (const bool up : {true, false}) {
@@ -230,12 +230,12 @@ TEST(CatalogueOrderTest, EverySortTypeGivesAnOrderItsComparatorAccepts)
             TKyFileList list;
             list.Assign(base.SortedByNameFiles());
             list.SetSortState(TKySortType::stNone, false);
-            std::vector<TKyFile*> shuffled = list.Items();
+            TKyFileVector shuffled = list.Items();
             std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
             for (std::size_t i = 0; i < shuffled.size(); ++i)
                 list.SetFile(static_cast<int>(i), shuffled[i]);
             list.Sort(c.Type, up);
-            const std::vector<TKyFile*>& items = list.Items();
+            const TKyFileVector& items = list.Items();
             for (std::size_t i = 1; i < items.size(); ++i) {
                 const int order = c.Type == TKySortType::stDate
                     ? (up ? SortByDate(items[i - 1], items[i], now) : SortByDateR(items[i - 1], items[i], now))
@@ -243,7 +243,7 @@ TEST(CatalogueOrderTest, EverySortTypeGivesAnOrderItsComparatorAccepts)
                 ASSERT_LE(order, 0) << i << ": " << EncodeFileName(items[i - 1]->Path()) << " before "
                                     << EncodeFileName(items[i]->Path());
             }
-            std::vector<TKyFile*> sorted = items;
+            TKyFileVector sorted = items;
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(sorted, original);
         }
@@ -303,7 +303,7 @@ TEST(CatalogueOrderTest, AwkwardNamesSortAsTheirComparatorsWholeAndInPart)
         base.RootDirs().AddKeyValue(root, root);
     base.GetFileList();
     ASSERT_GT(base.Count(), 40000);
-    std::vector<TKyFile*> part;
+    TKyFileVector part;
     for (std::size_t i = 0; i < base.Items().size(); i += 3)
         part.push_back(base.Items()[i]);
     for (const TKySortType type : kSortTypes) {
@@ -322,7 +322,7 @@ TEST(CatalogueOrderTest, NameOrderOfAScanIsTheNameComparators)
     TVexaBase base(fileSystem);
     base.RootDirs().AddKeyValue(u"R", u"/r");
     base.GetFileList();
-    const std::vector<TKyFile*>& byName = base.SortedByNameFiles().Items();
+    const TKyFileVector& byName = base.SortedByNameFiles().Items();
     ASSERT_EQ(byName.size(), base.Items().size());
     for (std::size_t i = 1; i < byName.size(); ++i) {
         ASSERT_LE(SortByName(byName[i - 1], byName[i]), 0)
@@ -376,10 +376,10 @@ TEST(CatalogueOrderTest, SearchFoldersInsideOrBesideOthersSortAsTheirComparators
             base.RootDirs().AddKeyValue(DecodeFileName(root), DecodeFileName(root));
         base.GetFileList();
         ASSERT_GT(base.Count(), 100);
-        const std::vector<TKyFile*>& entriesOnly = base.Items();
-        std::vector<TKyFile*> withRoots = entriesOnly;
+        const TKyFileVector& entriesOnly = base.Items();
+        TKyFileVector withRoots = entriesOnly;
         withRoots.insert(withRoots.end(), base.RootFiles().Items().begin(), base.RootFiles().Items().end());
-        for (const std::vector<TKyFile*>* entries : {&entriesOnly, &std::as_const(withRoots)}) {
+        for (const TKyFileVector* entries : {&entriesOnly, &std::as_const(withRoots)}) {
             for (const TKySortType type : kSortTypes) {
                 for (const bool up : {true, false}) {
                     SCOPED_TRACE(::testing::Message()
@@ -390,7 +390,7 @@ TEST(CatalogueOrderTest, SearchFoldersInsideOrBesideOthersSortAsTheirComparators
                     for (TKyFile* file : *entries)
                         list.AddFile(file);
                     list.Sort(type, up);
-                    std::vector<TKyFile*> expected = *entries;
+                    TKyFileVector expected = *entries;
                     const TCompare compare = ComparatorOf(type, up, NowDateTime());
                     std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
                         return compare(a, b) < 0;
@@ -416,16 +416,16 @@ TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
             const std::u16string folderName(length, u'a');
             TKyFile* folder = tree.AddFolder(root, folderName);
             TKyFile* unitFolder = tree.AddFolder(folder, folderName + unit);
-            std::vector<TKyFile*> entries = {folder,
-                                             unitFolder,
-                                             tree.AddFile(unitFolder, u"b"),
-                                             tree.AddFile(folder, u"a"),
-                                             tree.AddFile(folder, u"c"),
-                                             tree.AddFile(folder, folderName + u"b"),
-                                             tree.AddFile(root, folderName + unit + u"b"),
-                                             tree.AddFile(root, folderName + u" x"),
-                                             tree.AddFile(root, folderName + u".y"),
-                                             tree.AddFile(root, u"zz")};
+            TKyFileVector entries = {folder,
+                                     unitFolder,
+                                     tree.AddFile(unitFolder, u"b"),
+                                     tree.AddFile(folder, u"a"),
+                                     tree.AddFile(folder, u"c"),
+                                     tree.AddFile(folder, folderName + u"b"),
+                                     tree.AddFile(root, folderName + unit + u"b"),
+                                     tree.AddFile(root, folderName + u" x"),
+                                     tree.AddFile(root, folderName + u".y"),
+                                     tree.AddFile(root, u"zz")};
             const struct {
                 TKySortType Type;
                 int (*Up)(const TKyFile*, const TKyFile*);
@@ -439,7 +439,7 @@ TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
                     for (TKyFile* file : entries)
                         list.AddFile(file);
                     list.Sort(order.Type, up);
-                    std::vector<TKyFile*> expected = entries;
+                    TKyFileVector expected = entries;
                     std::stable_sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
                         return (up ? order.Up : order.Down)(a, b) < 0;
                     });

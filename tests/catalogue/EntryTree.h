@@ -58,7 +58,7 @@ private:
 };
 
 // The reported names of a list's entries, in list order, as UTF-8 for readable failures.
-inline std::vector<std::string> NamesOf(const std::vector<TKyFile*>& aFiles)
+inline std::vector<std::string> NamesOf(const TKyFileVector& aFiles)
 {
     std::vector<std::string> names;
     for (const TKyFile* file : aFiles)

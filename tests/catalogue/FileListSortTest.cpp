@@ -53,7 +53,7 @@ protected:
     }
 
     test::TEntryTree fTree;
-    std::vector<TKyFile*> fScrambled;
+    TKyFileVector fScrambled;
 };
 
 struct TSortCase {
@@ -120,7 +120,7 @@ TEST_F(FileListSortTest, TextColumnsSortAsTheirComparators)
         TKyFileList list;
         Fill(list);
         list.Sort(c.SortType, c.BeginSmall);
-        std::vector<TKyFile*> expected = fScrambled;
+        TKyFileVector expected = fScrambled;
         std::sort(expected.begin(), expected.end(), [&](const TKyFile* a, const TKyFile* b) {
             return c.Compare(a, b) < 0;
         });
@@ -239,7 +239,7 @@ protected:
     }
     Names Sorted(int (*aCompare)(const TKyFile*, const TKyFile*, TDateTime), TDateTime aNow) const
     {
-        std::vector<TKyFile*> files = fFiles;
+        TKyFileVector files = fFiles;
         std::sort(files.begin(), files.end(), [&](const TKyFile* a, const TKyFile* b) {
             return aCompare(a, b, aNow) < 0;
         });
@@ -247,7 +247,7 @@ protected:
     }
 
     test::TEntryTree fTree;
-    std::vector<TKyFile*> fFiles;
+    TKyFileVector fFiles;
 };
 
 TEST_F(DateCompareTest, DatesAfterNowRankOlderThanAllOthers)

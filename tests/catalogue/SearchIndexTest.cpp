@@ -254,8 +254,8 @@ TEST_F(SearchIndexTest, StepsAgreeWithThePlainRulesOnEveryEntry)
 // The dates repeat often, so ties stand in name order.
 TEST_F(SearchIndexTest, AScanOrdersItsEntriesAsTheComparatorsDo)
 {
-    const std::vector<TKyFile*>& byDate = fBase.Items();
-    const std::vector<TKyFile*>& byName = fBase.SortedByNameFiles().Items();
+    const TKyFileVector& byDate = fBase.Items();
+    const TKyFileVector& byName = fBase.SortedByNameFiles().Items();
     ASSERT_EQ(byDate.size(), byName.size());
     const TDateTime now = NowDateTime();
     std::size_t wrongPairs = 0;
