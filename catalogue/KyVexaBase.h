@@ -140,7 +140,7 @@ private:
     // main list a place of its own.
     bool AdoptNameRanks(const std::vector<std::uint32_t>& aRanks);
     void FreeEntries();
-    // The unused ends of the last blocks of entries and texts, once a scan or load has made them.
+    // Gives back the unused ends of the last blocks of entries and texts, once a scan or load has made them.
     void ReleaseUnusedMemory() noexcept;
     TKySearchIndex& SearchIndex(); // rebuilt first when the lists or keys changed since
 
