@@ -67,15 +67,14 @@ void TVexaBase::AssignConditions(const TVexaBase& aOther)
 
 TKyFile* TVexaBase::NewFile()
 {
-    if (fUsedInLastBlock == fLastBlockEntries) {
-        fLastBlockEntries = fBlocks.size() < kSmallBlocks ? kSmallBlockEntries : kLargeBlockEntries;
-        fBlocks.push_back(MakeLargeRoom<TKyFile>(fLastBlockEntries));
-        fUsedInLastBlock = 0;
+    // Made as handed out, so that the rest of a new block stays untouched: a block's deleter counts them.
+    if (fBlocks.empty() || fBlocks.back().get_deleter().Made == fBlocks.back().get_deleter().Count) {
+        fBlocks.push_back(
+            MakeLargeRoom<TKyFile>(fBlocks.size() < kSmallBlocks ? kSmallBlockEntries : kLargeBlockEntries));
     }
-    // Made as handed out: the rest of a new block stays untouched.
     TKyLargeArray<TKyFile>& block = fBlocks.back();
-    TKyFile* file = std::construct_at(block.get() + fUsedInLastBlock);
-    block.get_deleter().Made = ++fUsedInLastBlock;
+    TKyFile* file = std::construct_at(block.get() + block.get_deleter().Made);
+    ++block.get_deleter().Made;
     return file;
 }
 
@@ -97,8 +96,6 @@ TKyFile* TVexaBase::NewRootFile()
 void TVexaBase::FreeEntries()
 {
     fBlocks.clear();
-    fLastBlockEntries = 0;
-    fUsedInLastBlock = 0;
     fTextPool.Clear();
 }
 

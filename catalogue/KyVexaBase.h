@@ -158,8 +158,6 @@ private:
     static constexpr std::size_t kSmallBlocks = 8;
     static constexpr std::size_t kLargeBlockEntries = kHugePageBytes / sizeof(TKyFile);
     std::vector<TKyLargeArray<TKyFile>> fBlocks;
-    std::size_t fLastBlockEntries = 0;
-    std::size_t fUsedInLastBlock = 0;
     std::vector<std::unique_ptr<TKyFile>> fRootStore;
 
     TKySearchIndex fSearchIndex;

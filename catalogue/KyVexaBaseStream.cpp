@@ -437,8 +437,7 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
     TKyLargeVector<std::size_t> starts(entries);
     std::atomic<std::size_t> progress = 0; // see FindRecords
     const char16_t* damage = nullptr;
-    // Each block of entries is made by the thread that reads its records. The last block before them counts as
-    // full, so that NewFile goes on after them.
+    // Each block of entries is made by the thread that reads its records; NewFile goes on in the last of them.
     const std::size_t blockEntries = entries >= kLargeBlockEntries ? kLargeBlockEntries : kSmallBlockEntries;
     const std::size_t blocks = (entries + blockEntries - 1) / blockEntries;
     const std::size_t firstBlock = fBlocks.size();
@@ -500,11 +499,6 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
         second.Join();
         fTextPool.Adopt(std::move(secondPool));
     }
-    if (blocks != 0) {
-        fLastBlockEntries = blockEntries;
-        fUsedInLastBlock = entries - (blocks - 1) * blockEntries;
-    }
-
     const std::size_t whole = progress.load(std::memory_order_relaxed) / 2;
     if (whole < entries || refused.load(std::memory_order_relaxed)) {
         fItems.resize(firstItem);
