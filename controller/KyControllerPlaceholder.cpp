@@ -1,0 +1,1 @@
+// Replaced by the controller's first unit.

@@ -1,0 +1,37 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "tests/TestHome.h"
+
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with ThreadSanitizer: its worker threads synchronise in code the sanitizer cannot see.
+// Everything of ours in the widget tests runs on the main thread.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt6Core.so\n"
+           "race:libQt6Gui.so\n"
+           "race:libQt6Widgets.so\n";
+}
+#endif
+
+// The shared main of the widget test executables: a temporary home and XDG folders for the whole run (set before
+// Qt or GLib read them), the offscreen platform, and one application object.
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string prefix = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
+    if (!vexa::testing::SetUpTestHome(prefix))
+        return 2;
+    setenv("GIO_USE_VFS", "local", 1); // no desktop daemons are needed for local files
+
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    vexa::testing::RemoveTestHome();
+    return result;
+}
