@@ -19,6 +19,8 @@ inline constexpr std::uint32_t FM_THUMBNAIL = WM_USER + 101; // 1125: both the r
 inline constexpr char Thumbnail_StreamName[] = "Kestrin_Vexa_Thumbnail";
 inline constexpr std::int32_t Thumbnail_StreamSize = 20971520; // bytes
 inline constexpr std::size_t Thumbnail_AnswerOffset = 552; // the answer BMP follows the request record
+// The longest path a request carries, in UTF-16 units: Linux's PATH_MAX, whose bytes never make more units.
+inline constexpr std::size_t Thumbnail_PathMaxUnits = 4096;
 
 // Names in the runtime folder: the endpoints ("window classes") and the single-instance locks.
 inline constexpr char Opticor_EndpointName[] = "TFormOpticor";
@@ -31,7 +33,9 @@ inline constexpr char Opticor_FileName[] = "Opticor.ex_";
 enum class TKydwData : std::uint64_t { dwRequest = 0, dwRequestResponse = 1 };
 
 // The request record at the start of the shared region: 552 bytes, little-endian, fields naturally aligned.
-// It crosses between the programs only through ToBytes/FromBytes, field by field.
+// It crosses between the programs only through ToBytes/FromBytes, field by field. A path longer than the Path
+// field holds travels whole behind the record (see KyWriteCDRequest); a short path's record has LongPathUnits 0
+// and is the same, byte for byte, as it has always been.
 struct TKyCDRequest {
     static constexpr std::size_t kPathUnits = 260;
     static constexpr std::size_t kSize = 552;
@@ -42,8 +46,12 @@ struct TKyCDRequest {
     std::uint64_t Data = 0; // requester's token for the entry; never interpreted by the server
     std::uint64_t ImageList = 0; // requester's token for the icon list, 0: cache only
     std::int32_t Style = 0; // 0 thumbnail, 1 icon, anything else draws nothing
+    // Units of a path longer than 258 units, stored whole from Thumbnail_AnswerOffset on (where the answer will
+    // later be written); 0: Path holds the whole path.
+    std::uint32_t LongPathUnits = 0;
 
-    // Stores the first 258 units of aPath and two zero units, as KySetChar does.
+    // Stores the first 258 units of aPath and two zero units, as KySetChar does, and sets LongPathUnits to
+    // aPath's length when it is longer.
     void SetPath(std::u16string_view aPath) noexcept;
     // The units up to the first zero unit, at most 260.
     std::u16string GetPath() const;
@@ -59,6 +67,17 @@ static_assert(offsetof(TKyCDRequest, Height) == 524);
 static_assert(offsetof(TKyCDRequest, Data) == 528);
 static_assert(offsetof(TKyCDRequest, ImageList) == 536);
 static_assert(offsetof(TKyCDRequest, Style) == 544);
+static_assert(offsetof(TKyCDRequest, LongPathUnits) == 548);
 static_assert(sizeof(TKyCDRequest) == TKyCDRequest::kSize);
+
+class TCommonMemoryStream;
+
+// Sets aRecord's path to aPath and writes the record at the start of the region, a long path whole behind it.
+// False, with nothing written, for a path longer than Thumbnail_PathMaxUnits or with a zero unit.
+[[nodiscard]] bool KyWriteCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::u16string_view aPath);
+// Reads the record at the start of the region and its whole path. False when the record cannot be read, or when
+// the path behind it is too long, holds a zero unit or does not begin with the units of the record's own field:
+// such a request names no file for sure and must be answered as failure.
+[[nodiscard]] bool KyReadCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::u16string& aPath);
 
 } // namespace vexa

@@ -202,16 +202,14 @@ void TFormOpticor::FMThumbnail(const TKyMessage& aMessage)
 {
     Timer1.stop();
     bool succeeded = false;
-    Strm->Seek(0, 0);
-    std::array<std::uint8_t, TKyCDRequest::kSize> record{};
-    if (Strm->Read(record.data(), static_cast<std::int32_t>(record.size())) == static_cast<std::int32_t>(record.size()))
-        static_cast<void>(CDRequest.FromBytes(record));
-    const std::u16string path = CDRequest.GetPath();
+    std::u16string path;
+    // A long path that is not whole names no file for sure: no other file's picture may be drawn for it.
+    const bool named = KyReadCDRequest(*Strm, CDRequest, path);
     const bool fits = AnswerFits(CDRequest.Width, CDRequest.Height);
     TKyWriteStream bmp;
     try {
         TKyPicture answer = fits ? BlackPicture(CDRequest.Width, CDRequest.Height) : TKyPicture();
-        succeeded = fits && Draw(path, answer);
+        succeeded = fits && named && Draw(path, answer);
         answer.SaveToStream(bmp);
     } catch (...) {
         // Whatever failed while drawing, the requester gets an answer: failure, with a black picture.

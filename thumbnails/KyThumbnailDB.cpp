@@ -252,6 +252,9 @@ TKyEndpointHandle TKyThumbnailDB::WaitForServer()
 
 bool TKyThumbnailDB::SendToServer()
 {
+    // A path no request can carry gets no picture, and no server is started for it.
+    if (fServerItem && fServerItem->KyFile->Path().size() > Thumbnail_PathMaxUnits)
+        return false;
     const TKyEndpointHandle server = WaitForServer();
     // Clear while the server was awaited took the item.
     if (!fServerItem)
@@ -260,17 +263,13 @@ bool TKyThumbnailDB::SendToServer()
         return false;
     const TKyThumbnailItem& item = *fServerItem;
     TKyCDRequest record;
-    record.SetPath(item.KyFile->Path());
     record.Width = item.ImageList->Width();
     record.Height = item.ImageList->Height();
     record.Data = NewToken();
     record.ImageList =
         item.AddImageList ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item.ImageList)) : 0;
     record.Style = IsSpecialIcon(item.KyFile->Ext()) ? 1 : 0;
-    const auto bytes = record.ToBytes();
-    fStrm->SetPosition(0);
-    fStrm->Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    if (!KyPostMessage(server, FM_THUMBNAIL, Handle, 0))
+    if (!KyWriteCDRequest(*fStrm, record, item.KyFile->Path()) || !KyPostMessage(server, FM_THUMBNAIL, Handle, 0))
         return false;
     fServerToken = record.Data;
     fServerTarget = server;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "support/KestrinUtil.h"
+#include "thumbnails/KySha256.h"
 
 namespace vexa
 {
@@ -28,6 +29,43 @@ constexpr std::int64_t kBitmapSlack = 65536;
 // Keeps every slot offset far inside 64 bits and one slot's buffer within reason.
 constexpr std::int64_t kMaxBitmapSize =
     54 + 4 * std::int64_t{TKyPicture::kMaxSide} * TKyPicture::kMaxSide + kBitmapSlack;
+// Shorter files are someone's few bytes, never a cache: the tag and the version alone say too little.
+constexpr std::size_t kMinCacheFile = 6;
+constexpr std::size_t kKeyDigestUnits = 64;
+constexpr std::size_t kKeyPrefixUnits = TKyDBItem::kFileNameUnits - 1 - kKeyDigestUnits;
+static_assert(kKeyPrefixUnits + kKeyDigestUnits > TKyDBItem::kCutNameUnits);
+
+// What our own BMP writer makes of a aWidth x aHeight picture; -1 for sizes it cannot hold.
+std::int64_t StandardBitmapSize(std::int32_t aWidth, std::int32_t aHeight) noexcept
+{
+    if (aWidth <= 0 || aHeight <= 0 || aWidth > TKyPicture::kMaxSide || aHeight > TKyPicture::kMaxSide)
+        return -1;
+    return static_cast<std::int64_t>(TKyPicture::kBmpHeaderSize) + 4 * std::int64_t{aWidth} * aHeight;
+}
+
+// Whether aHead, the first bytes of a slot's picture, starts a 32-bit BMP of aWidth x aHeight whose length fits
+// its slot; aLength receives that length.
+bool PictureHeadFits(std::span<const std::uint8_t> aHead,
+                     std::int32_t aWidth,
+                     std::int32_t aHeight,
+                     std::int64_t aBitmapSize,
+                     std::int64_t& aLength)
+{
+    TKyReadStream head(aHead);
+    std::uint8_t magic[2] = {};
+    std::uint32_t fileSize = 0, reserved = 0, pixelOffset = 0, infoSize = 0, compression = 0;
+    std::int32_t width = 0, height = 0;
+    std::uint16_t planes = 0, bitCount = 0;
+    if (!head.ReadBytes(magic, sizeof magic) || !head.ReadU32(fileSize) || !head.ReadU32(reserved)
+        || !head.ReadU32(pixelOffset) || !head.ReadU32(infoSize) || !head.ReadI32(width) || !head.ReadI32(height)
+        || !head.ReadU16(planes) || !head.ReadU16(bitCount) || !head.ReadU32(compression))
+        return false;
+    const std::int64_t smallest = StandardBitmapSize(aWidth, aHeight);
+    aLength = fileSize;
+    return magic[0] == 'B' && magic[1] == 'M' && width == aWidth && (height == aHeight || height == -aHeight)
+        && planes == 1 && bitCount == 32 && compression == 0 && smallest > 0 && aLength >= smallest
+        && aLength <= aBitmapSize;
+}
 
 char16_t FoldAscii(char16_t aUnit) noexcept
 {
@@ -109,6 +147,26 @@ std::int64_t GetBitmapSize(const TKyPicture& aBitmap)
     return static_cast<std::int64_t>(stream.Size());
 }
 
+std::u16string DBItemKeyName(std::u16string_view aPath)
+{
+    if (aPath.find(u'\0') != std::u16string_view::npos)
+        return {};
+    if (aPath.size() < TKyDBItem::kCutNameUnits)
+        return std::u16string(aPath);
+    std::vector<std::uint8_t> bytes(2 * aPath.size());
+    for (std::size_t i = 0; i < aPath.size(); ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(aPath[i]);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(aPath[i] >> 8);
+    }
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string key(aPath.substr(0, kKeyPrefixUnits));
+    for (const std::uint8_t byte : KySha256(bytes)) {
+        key.push_back(kHex[byte >> 4]);
+        key.push_back(kHex[byte & 0x0F]);
+    }
+    return key;
+}
+
 TKyDBItem::TKyDBItem(std::u16string_view aFileName, std::int64_t aFileSize, TDateTime aFileDate)
     : fFileSize(aFileSize)
     , fFileDate(aFileDate)
@@ -116,13 +174,12 @@ TKyDBItem::TKyDBItem(std::u16string_view aFileName, std::int64_t aFileSize, TDat
     SetFileName(aFileName);
 }
 
-void TKyDBItem::SetFileName(std::u16string_view aValue) noexcept
+void TKyDBItem::SetFileName(std::u16string_view aValue)
 {
     fFileName.fill(0);
-    char16_t* cursor = fFileName.data();
-    KySetChar(aValue, cursor);
-    // A zero unit inside the text ends it, as it does when the field is read back.
-    fFileNameLength = std::find(fFileName.begin(), fFileName.end(), u'\0') - fFileName.begin();
+    const std::u16string key = DBItemKeyName(aValue);
+    std::copy(key.begin(), key.end(), fFileName.begin());
+    fFileNameLength = key.size();
 }
 
 void TKyDBItem::SaveToStream(TKyWriteStream& aStream) const
@@ -279,10 +336,8 @@ TKyDBItemList::TKyLoad TKyDBItemList::LoadFromStream()
     if (!ReadAt(fFileStream, 0, header, sizeof header, got))
         return TKyLoad::Failed;
     // Only a file that starts as a cache file does may be emptied or written; anything else is someone's data.
-    // An empty file or a cut-off header is what a crash while creating the file leaves.
-    if (std::memcmp(header, kTag, std::min(got, sizeof kTag)) != 0)
-        return TKyLoad::NotCacheFile;
-    if (got > sizeof kTag && header[sizeof kTag] != kVersion)
+    // A header cut off after the version is what a crash while the header was written leaves.
+    if (got < kMinCacheFile || std::memcmp(header, kTag, sizeof kTag) != 0 || header[sizeof kTag] != kVersion)
         return TKyLoad::NotCacheFile;
     if (got < sizeof header)
         return TKyLoad::Damaged;
@@ -296,23 +351,40 @@ TKyDBItemList::TKyLoad TKyDBItemList::LoadFromStream()
     if (fBitmapSize <= 0 || fBitmapSize > kMaxBitmapSize || count < 0)
         return TKyLoad::Damaged;
     fHeaderValid = true;
+    // Our own writer fills slots of exactly this size. Other slots are trusted only when every counted picture
+    // lies whole where they put it: a BitmapSize damaged within the slack would make every later slot misread.
+    const bool standardSlots = fBitmapSize == StandardBitmapSize(fImageWidth, fImageHeight);
 
-    // Slots whose header lies beyond the end of the file are dropped; a slot whose picture is cut off stays
-    // and is answered as not found.
-    std::uint8_t slotHeader[DBItemHeader];
+    // Slots whose header lies beyond the end of the file are dropped; in standard slots, a slot whose picture is
+    // cut off or damaged stays and is answered as not found.
+    std::uint8_t slotHeader[DBItemHeader + TKyPicture::kBmpHeaderSize];
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int64_t position = SlotPosition(i);
         if (position + DBItemHeader > length)
             break;
         if (!ReadAt(fFileStream, position, slotHeader, sizeof slotHeader, got))
             return TKyLoad::Failed;
-        TKyReadStream slot({slotHeader, got});
+        std::int64_t pictureLength = 0;
+        if (!standardSlots
+            && (got != sizeof slotHeader
+                || !PictureHeadFits({slotHeader + DBItemHeader, TKyPicture::kBmpHeaderSize},
+                                    fImageWidth,
+                                    fImageHeight,
+                                    fBitmapSize,
+                                    pictureLength)
+                || DataPosition(i) + pictureLength > length)) {
+            Clear();
+            fHeaderValid = false;
+            return TKyLoad::Damaged;
+        }
+        TKyReadStream slot({slotHeader, std::min<std::size_t>(got, DBItemHeader)});
         auto item = std::make_unique<TKyDBItem>();
         if (!item->LoadFromStream(slot))
             break;
         item->fDataIndex = i;
-        // A duplicate key stays in its slot but is never found; an empty name is no file's.
-        if (!item->FileName().empty())
+        // A duplicate key stays in its slot but is never found; an empty name is no file's, and a cut one may
+        // be any of several files'.
+        if (!item->FileName().empty() && item->FileName().size() != TKyDBItem::kCutNameUnits)
             fSortedNameList.AddDBItem(item.get());
         fItems.push_back(std::move(item));
     }
@@ -394,8 +466,9 @@ void TKyDBItemList::Clear() noexcept
 
 std::int32_t TKyDBItemList::FindImage(std::u16string_view aFileName, std::int64_t aFileSize, TDateTime aFileDate) const
 {
+    const std::u16string key = DBItemKeyName(aFileName);
     std::int32_t index = 0;
-    if (!fSortedNameList.Find(aFileName, aFileSize, aFileDate, index))
+    if (key.empty() || !fSortedNameList.Find(key, aFileSize, aFileDate, index))
         return -1;
     return fSortedNameList.DBItem(index)->DataIndex();
 }
@@ -447,9 +520,12 @@ void TKyDBItemList::AddImage(std::u16string_view aFileName,
     aBmp.SaveToStream(stream);
     if (static_cast<std::int64_t>(stream.Size()) > fBitmapSize)
         return;
+    const std::u16string key = DBItemKeyName(aFileName);
+    if (key.empty())
+        return;
 
     std::int32_t index = 0;
-    if (fSortedNameList.Find(aFileName, aFileSize, aFileDate, index)) {
+    if (fSortedNameList.Find(key, aFileSize, aFileDate, index)) {
         TKyDBItem& item = *fSortedNameList.DBItem(index);
         // A picture written only in part must not be shown under this key again, now or after a restart.
         if (!WriteAt(fFileStream, DataPosition(item.fDataIndex), stream.Bytes()))
@@ -465,9 +541,7 @@ void TKyDBItemList::AddImage(std::u16string_view aFileName,
     auto item = std::make_unique<TKyDBItem>(aFileName, aFileSize, aFileDate);
     item->fDBItemDate = NowDateTime();
     item->fDataIndex = slot;
-    // Indexed by the key as stored; a second slot of a name cut to 258 units stays out, as when loading.
-    if (!item->FileName().empty())
-        fSortedNameList.AddDBItem(item.get());
+    fSortedNameList.AddDBItem(item.get());
     fItems.push_back(std::move(item));
 }
 

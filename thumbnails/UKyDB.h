@@ -27,22 +27,31 @@ inline constexpr std::int64_t DBItemHeader = 544; // item date, 260-unit name, f
 
 // Byte length of aBitmap's BMP serialisation.
 std::int64_t GetBitmapSize(const TKyPicture& aBitmap);
+
+// The name a path is keyed on in a slot's 260-unit name field. A path of at most 257 units is its own key. A
+// longer one would not fit whole; its key is its first 195 units and the SHA-256 of all its units (UTF-16LE) in
+// 64 upper-case hex digits: 259 units, a length no path of its own has, so it meets neither a shorter path nor
+// another long path with the same beginning. Empty for a path with a zero unit, which names no file.
+std::u16string DBItemKeyName(std::u16string_view aPath);
 // Int64Dif and DoubleDif, which order the keys, are the catalogue's.
 
-// One slot header. The key is (FileName, FileSize, FileDate).
+// One slot header. The key is (FileName, FileSize, FileDate); FileName is the path's key name (DBItemKeyName).
 class TKyDBItem final
 {
 public:
     static constexpr std::size_t kFileNameUnits = 260;
+    // A name of this length is what earlier writers left of any longer path: it may stand for several files.
+    static constexpr std::size_t kCutNameUnits = 258;
 
     TKyDBItem() = default;
+    // aFileName is a full path.
     TKyDBItem(std::u16string_view aFileName, std::int64_t aFileSize, TDateTime aFileDate);
 
     std::int32_t DataIndex() const noexcept { return fDataIndex; }
     TDateTime DBItemDate() const noexcept { return fDBItemDate; }
     std::u16string_view FileName() const noexcept { return {fFileName.data(), fFileNameLength}; }
-    // Keeps at most 258 units, then two zero units; the rest of the field is zero.
-    void SetFileName(std::u16string_view aValue) noexcept;
+    // Keeps the key name of the path aValue; the rest of the field is zero.
+    void SetFileName(std::u16string_view aValue);
     std::int64_t FileSize() const noexcept { return fFileSize; }
     TDateTime FileDate() const noexcept { return fFileDate; }
 
@@ -61,8 +70,9 @@ private:
     TDateTime fFileDate = 0;
 };
 
-// Slot headers in key order: names compared unit by unit with only a-z folded to A-Z (a prefix sorts first),
-// then the file size, then the file date. A view: the items belong to the TKyDBItemList.
+// Slot headers in key order: key names compared unit by unit with only a-z folded to A-Z (a prefix sorts first),
+// then the file size, then the file date. A view: the items belong to the TKyDBItemList. Names given to Find
+// are key names.
 class TKyDBItemSortedList final
 {
 public:
@@ -93,7 +103,8 @@ class TKyDBItemList final
 public:
     // Opens the file at aPath (bytes) or creates it, for pictures of aWidth x aHeight; a file made for another
     // size, or with a damaged header, is emptied. nullptr when the file cannot be opened or created, or holds
-    // something else.
+    // something else (also a file too short to hold the tag and the version). aFileName arguments below are
+    // full paths.
     static std::unique_ptr<TKyDBItemList>
     Create(const std::string& aPath, std::int32_t aWidth, std::int32_t aHeight, TKyDBError& aError);
     ~TKyDBItemList(); // closes the file without saving

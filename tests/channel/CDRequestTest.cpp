@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,8 @@ TEST(CDRequestTest, BytesOfOneRecord)
     EXPECT_EQ(bytes[543], 0xF1);
     EXPECT_EQ((std::array<std::uint8_t, 4>{bytes[544], bytes[545], bytes[546], bytes[547]}),
               (std::array<std::uint8_t, 4>{1, 0, 0, 0}));
+    EXPECT_EQ((std::array<std::uint8_t, 4>{bytes[548], bytes[549], bytes[550], bytes[551]}),
+              (std::array<std::uint8_t, 4>{0, 0, 0, 0})); // a short path: nothing behind the record
 
     TKyCDRequest back;
     ASSERT_TRUE(back.FromBytes(bytes));
@@ -76,6 +81,7 @@ TEST(CDRequestTest, PathIsCutTo258Units)
         EXPECT_EQ(back.GetPath(), path.substr(0, test.Arrives));
         EXPECT_EQ(back.Path[test.Arrives], 0);
         EXPECT_EQ(back.Path[test.Arrives + 1], 0);
+        EXPECT_EQ(back.LongPathUnits, test.Length > 258 ? test.Length : 0u);
     }
 }
 
@@ -118,6 +124,123 @@ TEST_F(CDRequestRegionTest, RecordThroughTheRegionAndTheAnswerBehindIt)
     ASSERT_TRUE(back.FromBytes(read));
     EXPECT_EQ(back.GetPath(), u"/photos/a.jpg");
     EXPECT_EQ(back.Data, 42u);
+}
+
+// Paths up to the longest Linux has, some differing only after their first 258 units, arrive whole through the
+// region; the record of a short one is the same, byte for byte, as SetPath and ToBytes make it.
+TEST_F(CDRequestRegionTest, WholePathsTravelThroughTheRegion)
+{
+    TCommonMemoryStream stream(Thumbnail_StreamName, Thumbnail_StreamSize);
+    const std::u16string base = u"/" + std::u16string(4095, u'p');
+    auto withLast = [](std::u16string aPath, char16_t aUnit) {
+        aPath.back() = aUnit;
+        return aPath;
+    };
+    const std::u16string paths[] = {
+        u"",
+        base.substr(0, 258),
+        base.substr(0, 259),
+        base.substr(0, 300),
+        withLast(base.substr(0, 300), u'\xDC80'),
+        base.substr(0, 4000),
+        withLast(base.substr(0, 4000), u'q'),
+        base,
+    };
+    for (const std::u16string& path : paths) {
+        SCOPED_TRACE(path.size());
+        // What a longer request left behind must not show in this one.
+        std::vector<std::uint8_t> junk(2 * 4096 + 8, 'j');
+        stream.SetPosition(static_cast<std::int32_t>(Thumbnail_AnswerOffset));
+        stream.Write(junk.data(), static_cast<std::int32_t>(junk.size()));
+
+        TKyCDRequest request;
+        request.Width = 150;
+        request.Data = 7;
+        ASSERT_TRUE(KyWriteCDRequest(stream, request, path));
+        if (path.size() <= 258) {
+            TKyCDRequest plain;
+            plain.Width = 150;
+            plain.Data = 7;
+            plain.SetPath(path);
+            const auto bytes = plain.ToBytes();
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), stream.Memory()));
+        }
+        TKyCDRequest back;
+        std::u16string arrived;
+        ASSERT_TRUE(KyReadCDRequest(stream, back, arrived));
+        EXPECT_EQ(arrived, path);
+        EXPECT_EQ(back.Width, 150);
+        EXPECT_EQ(back.Data, 7u);
+    }
+
+    TKyCDRequest request;
+    request.Data = 8;
+    EXPECT_FALSE(KyWriteCDRequest(stream, request, base + u"p")); // longer than any Linux path
+    EXPECT_FALSE(KyWriteCDRequest(stream, request, std::u16string_view(u"/a\0b", 4)));
+    TKyCDRequest back;
+    std::u16string arrived;
+    ASSERT_TRUE(KyReadCDRequest(stream, back, arrived));
+    EXPECT_EQ(back.Data, 7u); // nothing was written
+}
+
+// A record whose long path is not whole names no file for sure; reading it fails instead of naming another.
+TEST_F(CDRequestRegionTest, ALongPathThatIsNotWholeIsRefused)
+{
+    TCommonMemoryStream stream(Thumbnail_StreamName, Thumbnail_StreamSize);
+    const std::u16string path = u"/" + std::u16string(299, u'p');
+    auto putUnit = [&](std::size_t aOffset, char16_t aUnit) {
+        stream.Memory()[aOffset] = static_cast<std::uint8_t>(aUnit);
+        stream.Memory()[aOffset + 1] = static_cast<std::uint8_t>(aUnit >> 8);
+    };
+    auto putCount = [&](std::uint32_t aUnits) {
+        for (int i = 0; i < 4; ++i)
+            stream.Memory()[548 + i] = static_cast<std::uint8_t>(aUnits >> (8 * i));
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Damage;
+    } cases[] = {
+        {"count within the field",
+         [&] {
+             putCount(258);
+         }},
+        {"count beyond any path",
+         [&] {
+             putCount(4097);
+         }},
+        {"count huge",
+         [&] {
+             putCount(0xFFFFFFFF);
+         }},
+        {"the field does not begin the path",
+         [&] {
+             putUnit(2 * 10, u'x');
+         }},
+        {"the path behind does not continue the field",
+         [&] {
+             putUnit(552 + 2 * 10, u'x');
+         }},
+        {"a zero unit in the path behind",
+         [&] {
+             putUnit(552 + 2 * 280, 0);
+         }},
+        {"the field is not terminated",
+         [&] {
+             putUnit(2 * 258, u'p');
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        TKyCDRequest request;
+        request.Width = 150;
+        ASSERT_TRUE(KyWriteCDRequest(stream, request, path));
+        test.Damage();
+        TKyCDRequest back;
+        std::u16string arrived = u"stale";
+        EXPECT_FALSE(KyReadCDRequest(stream, back, arrived));
+        EXPECT_EQ(arrived, u"");
+        EXPECT_EQ(back.Width, 150); // the answer still has its size
+    }
 }
 
 } // namespace

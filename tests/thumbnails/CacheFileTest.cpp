@@ -185,18 +185,72 @@ TEST_F(CacheFileTest, KeysAndSlots)
     }
 }
 
-TEST_F(CacheFileTest, PathLongerThan258UnitsIsStoredCutAndNeverFoundByItsFullPath)
+// Paths of 258 units and more, some differing only after their first 258 units or in their last unit: each is
+// found by its whole path with its own picture, before and after a reopen, and storing again reuses its slot.
+TEST_F(CacheFileTest, LongPathsAreFoundByTheirWholePathAndKeepTheirSlot)
 {
+    const std::u16string base = u"/" + std::u16string(3999, u'n');
+    auto withLast = [](std::u16string aPath) {
+        aPath.back() = u'm';
+        return aPath;
+    };
+    const std::vector<std::u16string> paths = {
+        base.substr(0, 258),
+        base.substr(0, 259),
+        base.substr(0, 300),
+        withLast(base.substr(0, 300)),
+        base,
+        withLast(base),
+    };
+    auto expectEach = [&](TKyDBItemList& aList) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(paths[i].size());
+            EXPECT_TRUE(Holds(aList, paths[i], 1, 1.0, MakePicture(150, 150, static_cast<std::uint32_t>(i))));
+        }
+        EXPECT_TRUE(Misses(aList, base.substr(0, 280), 1, 1.0));
+        EXPECT_TRUE(Misses(aList, base + u"n", 1, 1.0));
+    };
     auto list = Open();
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            list->AddImage(paths[i], 1, 1.0, MakePicture(150, 150, static_cast<std::uint32_t>(i)));
+    EXPECT_EQ(list->Count(), static_cast<std::int32_t>(paths.size()));
+    expectEach(*list);
+    ASSERT_TRUE(list->Save());
+
+    list = Open();
+    EXPECT_EQ(list->Count(), static_cast<std::int32_t>(paths.size()));
+    expectEach(*list);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        list->AddImage(paths[i], 1, 1.0, MakePicture(150, 150, static_cast<std::uint32_t>(i)));
+    ASSERT_TRUE(list->Save());
+    EXPECT_EQ(ReadBytes(fPath).size(), static_cast<std::size_t>(25 + paths.size() * kSlot150)); // no growth
+}
+
+// Earlier writers stored any longer path cut to 258 units: such a slot may be any of several files'.
+TEST_F(CacheFileTest, ANameCutByEarlierWritersIsNeverFound)
+{
     const std::u16string longPath = u"/" + std::u16string(299, u'n');
-    const TKyPicture picture = MakePicture(150, 150, 5);
-    list->AddImage(longPath, 1, 1.0, picture);
+    const std::u16string cut = longPath.substr(0, 258);
+    {
+        auto list = Open();
+        list->AddImage(u"/x", 1, 1.0, MakePicture(150, 150, 1));
+        ASSERT_TRUE(list->Save());
+    }
+    std::vector<std::uint8_t> bytes = ReadBytes(fPath);
+    for (std::size_t unit = 0; unit < cut.size(); ++unit)
+        bytes[25 + 8 + 2 * unit] = static_cast<std::uint8_t>(cut[unit]);
+    WriteBytes(fPath, bytes);
+
+    auto list = Open();
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_TRUE(Misses(*list, cut, 1, 1.0));
     EXPECT_TRUE(Misses(*list, longPath, 1, 1.0));
-    list->AddImage(longPath, 1, 1.0, picture);
-    EXPECT_EQ(list->Count(), 2); // every store of it makes a new slot
-    EXPECT_EQ(list->DBItem(0).FileName(), longPath.substr(0, 258));
-    EXPECT_EQ(list->DBItem(1).FileName(), longPath.substr(0, 258));
-    EXPECT_EQ(list->FindImage(longPath.substr(0, 258), 1, 1.0), 0);
+    list->AddImage(cut, 1, 1.0, MakePicture(150, 150, 2));
+    list->AddImage(longPath, 1, 1.0, MakePicture(150, 150, 3));
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_TRUE(Holds(*list, cut, 1, 1.0, MakePicture(150, 150, 2)));
+    EXPECT_TRUE(Holds(*list, longPath, 1, 1.0, MakePicture(150, 150, 3)));
 }
 
 TEST_F(CacheFileTest, AnotherSizeEmptiesTheFile)
@@ -282,8 +336,6 @@ TEST_F(CacheFileTest, DamagedFilesAnswerNotFound)
             aBytes[21 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(aCount) >> (8 * i));
     };
     const std::vector<TCase> cases = {
-        {"empty file", {}, false, false, 0},
-        {"header cut in the tag", {'K', 'y'}, false, false, 0},
         {"header cut after the width", std::vector<std::uint8_t>(good.begin(), good.begin() + 9), false, false, 0},
         {"count beyond the file",
          with([&](auto& b) {
@@ -400,6 +452,63 @@ TEST_F(CacheFileTest, DamagedFilesAnswerNotFound)
     }
 }
 
+// Header fields damaged, the size of a slot's picture among them within the room a foreign BMP writer may take:
+// no key is answered with another slot's picture, and storing every key again restores a file of three
+// standard slots, found after a reopen, so that the cache does not grow from run to run.
+TEST_F(CacheFileTest, DamagedHeadersNeverMisreadSlots)
+{
+    const std::vector<std::u16string> names = {u"/a", u"/b", u"/c"};
+    {
+        auto list = Open();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            list->AddImage(names[i], 1, 1.0, MakePicture(150, 150, static_cast<std::uint32_t>(i)));
+        ASSERT_TRUE(list->Save());
+    }
+    const std::vector<std::uint8_t> good = ReadBytes(fPath);
+    auto set = [&](std::size_t aOffset, std::size_t aSize, std::int64_t aValue) {
+        std::vector<std::uint8_t> bytes = good;
+        for (std::size_t i = 0; i < aSize; ++i)
+            bytes[aOffset + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(aValue) >> (8 * i));
+        return bytes;
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+    } cases[] = {
+        {"picture size one more", set(13, 8, 90054 + 1)},
+        {"picture size two more", set(13, 8, 90054 + 2)},
+        {"picture size a slot header more", set(13, 8, 90054 + 544)},
+        {"picture size at the end of the slack", set(13, 8, 90054 + 65536)},
+        {"picture size one less", set(13, 8, 90054 - 1)},
+        {"width one more", set(5, 4, 151)},
+        {"height one less", set(9, 4, 149)},
+        {"count one more", set(21, 4, 4)},
+        {"count one less", set(21, 4, 2)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        WriteBytes(fPath, test.Bytes);
+        auto list = Open();
+        ASSERT_TRUE(list);
+        EXPECT_LE(list->Count(), 3);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::unique_ptr<TKyPicture> picture;
+            if (list->GetImage(names[i], 1, 1.0, picture)) {
+                EXPECT_EQ(*picture, MakePicture(150, 150, static_cast<std::uint32_t>(i)));
+            }
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            list->AddImage(names[i], 1, 1.0, MakePicture(150, 150, static_cast<std::uint32_t>(i)));
+        ASSERT_TRUE(list->Save());
+        list = Open();
+        EXPECT_EQ(list->Count(), 3);
+        EXPECT_EQ(list->BitmapSize(), 90054);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_TRUE(Holds(*list, names[i], 1, 1.0, MakePicture(150, 150, static_cast<std::uint32_t>(i))));
+        EXPECT_EQ(ReadBytes(fPath).size(), static_cast<std::size_t>(25 + 3 * kSlot150));
+    }
+}
+
 TEST_F(CacheFileTest, AFileThatIsNoCacheIsLeftAsItWas)
 {
     MakeTwoSlots();
@@ -413,6 +522,11 @@ TEST_F(CacheFileTest, AFileThatIsNoCacheIsLeftAsItWas)
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
         {"short and foreign", {'K', 'x'}},
         {"another version", newerVersion},
+        // Too short to be a cache, even when it begins like one.
+        {"empty", {}},
+        {"cut in the tag", {'K', 'y'}},
+        {"the tag alone", {'K', 'y', 'D', 'B'}},
+        {"the tag and the version", {'K', 'y', 'D', 'B', 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

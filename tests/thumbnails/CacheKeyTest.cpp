@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/KyStream.h"
+#include "thumbnails/KySha256.h"
 #include "thumbnails/UKyDB.h"
 
 namespace vexa
@@ -112,35 +114,108 @@ TEST(CacheKeyTest, AddingAKeyThatIsPresentInsertsNothing)
     EXPECT_EQ(list.DBItem(0), &first);
 }
 
-TEST(CacheKeyTest, SlotHeaderIs544BytesWithTheNameCutTo258Units)
+TEST(CacheKeyTest, Sha256OfKnownMessages)
 {
-    const std::u16string longName(300, u'x');
-    TKyDBItem item(longName, -2, 44000.25);
-    EXPECT_EQ(item.FileName(), longName.substr(0, 258));
-
-    TKyWriteStream stream;
-    item.SaveToStream(stream);
-    const std::vector<std::uint8_t>& bytes = stream.Bytes();
-    ASSERT_EQ(bytes.size(), 544u);
-    for (std::size_t unit = 0; unit < 260; ++unit) {
-        SCOPED_TRACE(unit);
-        EXPECT_EQ(bytes[8 + 2 * unit], unit < 258 ? 'x' : 0);
-        EXPECT_EQ(bytes[8 + 2 * unit + 1], 0);
+    const struct {
+        std::string Message;
+        const char* Digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"}, // 56 bytes: the length needs a block
+        {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Message.size());
+        const auto digest = KySha256({reinterpret_cast<const std::uint8_t*>(test.Message.data()), test.Message.size()});
+        std::string hex;
+        for (const std::uint8_t byte : digest) {
+            hex.push_back("0123456789abcdef"[byte >> 4]);
+            hex.push_back("0123456789abcdef"[byte & 0x0F]);
+        }
+        EXPECT_EQ(hex, test.Digest);
     }
-    TKyReadStream reader(bytes);
-    TKyDBItem back;
-    ASSERT_TRUE(back.LoadFromStream(reader));
-    EXPECT_EQ(back.FileName(), item.FileName());
-    EXPECT_EQ(back.FileSize(), -2);
-    EXPECT_EQ(back.FileDate(), 44000.25);
+}
 
-    // A field without any zero unit is read whole and never beyond.
-    std::vector<std::uint8_t> full = bytes;
-    std::fill(full.begin() + 8, full.begin() + 528, 'y');
-    TKyReadStream fullReader(full);
-    ASSERT_TRUE(back.LoadFromStream(fullReader));
-    EXPECT_EQ(back.FileName().size(), 260u);
-    EXPECT_EQ(back.FileSize(), -2);
+// Paths of every length near the field's limit and beyond, some sharing long beginnings: each has a key of its
+// own, a short path keeps its name, and no key is longer than the field holds with its terminator.
+TEST(CacheKeyTest, EveryPathHasAKeyOfItsOwn)
+{
+    const std::u16string base = u"/" + std::u16string(4095, u'd');
+    auto withLast = [](std::u16string aPath, char16_t aUnit) {
+        aPath.back() = aUnit;
+        return aPath;
+    };
+    const std::vector<std::u16string> paths = {
+        base.substr(0, 1),
+        base.substr(0, 257),
+        base.substr(0, 258),
+        withLast(base.substr(0, 258), u'e'),
+        base.substr(0, 259),
+        withLast(base.substr(0, 259), u'e'),
+        base.substr(0, 300),
+        withLast(base.substr(0, 300), u'e'),
+        base.substr(0, 301),
+        base,
+        withLast(base, u'e'),
+        withLast(base, u'\xDCFF'), // a byte that is no UTF-8, as file names carry it
+    };
+    std::set<std::u16string> keys;
+    for (const std::u16string& path : paths) {
+        SCOPED_TRACE(path.size());
+        const std::u16string key = DBItemKeyName(path);
+        EXPECT_TRUE(keys.insert(key).second);
+        if (path.size() <= 257) {
+            EXPECT_EQ(key, path);
+        } else {
+            EXPECT_EQ(key.size(), 259u);
+            EXPECT_EQ(key.substr(0, 195), path.substr(0, 195));
+        }
+        EXPECT_EQ(DBItemKeyName(path), key); // the same path, the same key, every time
+    }
+    EXPECT_EQ(DBItemKeyName(std::u16string_view(u"/a\0b", 4)), u""); // names no file
+}
+
+TEST(CacheKeyTest, SlotHeaderIs544BytesWithTheKeyNameThenZeros)
+{
+    const struct {
+        std::u16string Path;
+        std::size_t Units; // of the name field before its zeros
+    } cases[] = {{u"/" + std::u16string(256, u'x'), 257}, {u"/" + std::u16string(299, u'x'), 259}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Units);
+        TKyDBItem item(test.Path, -2, 44000.25);
+        const std::u16string key = DBItemKeyName(test.Path);
+        EXPECT_EQ(item.FileName(), key);
+
+        TKyWriteStream stream;
+        item.SaveToStream(stream);
+        const std::vector<std::uint8_t>& bytes = stream.Bytes();
+        ASSERT_EQ(bytes.size(), 544u);
+        for (std::size_t unit = 0; unit < 260; ++unit) {
+            SCOPED_TRACE(unit);
+            const char16_t expected = unit < test.Units ? key[unit] : u'\0';
+            EXPECT_EQ(bytes[8 + 2 * unit], static_cast<std::uint8_t>(expected));
+            EXPECT_EQ(bytes[8 + 2 * unit + 1], static_cast<std::uint8_t>(expected >> 8));
+        }
+        TKyReadStream reader(bytes);
+        TKyDBItem back;
+        ASSERT_TRUE(back.LoadFromStream(reader));
+        EXPECT_EQ(back.FileName(), item.FileName());
+        EXPECT_EQ(back.FileSize(), -2);
+        EXPECT_EQ(back.FileDate(), 44000.25);
+
+        // A field without any zero unit is read whole and never beyond.
+        std::vector<std::uint8_t> full = bytes;
+        std::fill(full.begin() + 8, full.begin() + 528, 'y');
+        TKyReadStream fullReader(full);
+        ASSERT_TRUE(back.LoadFromStream(fullReader));
+        EXPECT_EQ(back.FileName().size(), 260u);
+        EXPECT_EQ(back.FileSize(), -2);
+    }
 }
 
 } // namespace
