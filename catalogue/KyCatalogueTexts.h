@@ -15,6 +15,11 @@ inline constexpr char16_t kBadParent[] = u"親の番号が存在しない項目�
 inline constexpr char16_t kParentLoop[] = u"親子関係が循環しています";
 inline constexpr char16_t kBadName[] = u"ファイル名として使えない名前があります";
 inline constexpr char16_t kRootWithParent[] = u"検索フォルダーに親が指定されています";
+inline constexpr char16_t kNotCatalogue[] = u"カタログファイルではありません（先頭が vexa ではありません）";
+inline constexpr char16_t kUnknownVersion[] = u"対応していないバージョンのファイルです：バージョン ";
+inline constexpr char16_t kBadRootPath[] = u"検索フォルダーのパスが正しい絶対パスではありません";
+// Why a catalogue file is not saved
+inline constexpr char16_t kNotCatalogueToReplace[] = u"カタログファイルではないファイルがあるため置き換えません";
 
 // "<prefix><file><load or save suffix><reason>"
 inline constexpr char16_t kCatalogueFilePrefix[] = u"カタログファイル「";

@@ -182,7 +182,7 @@ void WriteNameRanks(const std::string& aCataloguePath, const TKyNameRanks& aRank
     out.WriteI64(static_cast<std::int64_t>(RanksHash(ranks.Bytes())));
     out.WriteBytes(ranks.Bytes().data(), ranks.Bytes().size());
     int error = 0;
-    if (WriteCacheFile(path, out.Bytes(), error))
+    if (WriteCacheFile(path, out.Bytes(), error, std::string_view(kMagic, sizeof kMagic)))
         RemoveStaleRanks(path.substr(0, path.rfind('/')));
 }
 

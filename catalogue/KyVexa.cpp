@@ -7,6 +7,7 @@
 #include "catalogue/KyCatalogueTexts.h"
 #include "support/KyContentHash.h"
 #include "support/KyFileIO.h"
+#include "support/KyFileReplace.h"
 #include "support/KyHeap.h"
 #include "support/KyUnicode.h"
 
@@ -29,6 +30,13 @@ std::u16string FileMessage(const std::string& aPath, const char16_t* aMiddle, st
     message += aMiddle;
     message += aReason;
     return message;
+}
+
+std::u16string SaveMessage(const std::string& aPath, int aError)
+{
+    return FileMessage(aPath,
+                       texts::kCannotSave,
+                       aError == kErrorForeignFile ? texts::kNotCatalogueToReplace : ErrnoText(aError));
 }
 
 // Keeps the name ranks of aBase, just saved to or loaded from the file aPath of aFileSize bytes whose
@@ -300,6 +308,16 @@ bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
     return true;
 }
 
+bool TVexa::CanSaveTo(const std::string& aPath, std::u16string& aError)
+{
+    std::string target;
+    int error = 0;
+    if (ResolveReplaceTarget(aPath, kCatalogueMagic, target, error))
+        return true;
+    aError = SaveMessage(aPath, error);
+    return false;
+}
+
 void TVexa::SaveToStream(TKyWriteStream& aStream)
 {
     fChanged = false;
@@ -312,7 +330,7 @@ bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
     // The image goes to the new file a few megabytes at a time as it is made, so the disk is busy before it is
     // complete.
     constexpr std::size_t kChunk = std::size_t(4) << 20;
-    TKyAtomicFileWriter file(aPath);
+    TKyAtomicFileWriter file(aPath, kCatalogueMagic);
     TKyContentHasher hasher; // for the name ranks kept with the file
     int error = 0;
     bool saved = file.Open(error);
@@ -329,7 +347,7 @@ bool TVexa::SaveToFile(const std::string& aPath, std::u16string& aError)
     }
     if (!saved) {
         fChanged = wasChanged; // nothing was saved, so the changes are still unsaved
-        aError = FileMessage(aPath, texts::kCannotSave, ErrnoText(error));
+        aError = SaveMessage(aPath, error);
         return false;
     }
     struct stat info {

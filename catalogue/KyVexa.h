@@ -100,8 +100,12 @@ public:
     bool StartLoadFromFile(const std::string& aPath, std::function<void(const TKyLoadResult&)> aOnComplete);
     void SaveToStream(TKyWriteStream& aStream);
     // Writes the catalogue to aPath, and its name ranks to the user's cache, which spares the next load of
-    // aPath sorting the names.
+    // aPath sorting the names. A link at aPath stays and its file is replaced; what is not a catalogue file (an
+    // empty file aside) is not replaced, as CanSaveTo tells.
     [[nodiscard]] bool SaveToFile(const std::string& aPath, std::u16string& aError);
+    // Whether a save to aPath may replace what stands there; false with the message for the user. A check before
+    // a long scan: SaveToFile checks again.
+    [[nodiscard]] static bool CanSaveTo(const std::string& aPath, std::u16string& aError);
 
     std::unique_ptr<TVexaBase> NewBase() const { return std::make_unique<TVexaBase>(fFileSystem); }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/KyDateTime.h"
@@ -24,6 +25,13 @@ namespace vexa
 
 // What reading a catalogue file came to.
 enum class TKyLoadStatus { Loaded, OldVersion, Damaged };
+
+// The first bytes of every catalogue file; a save replaces no other non-empty file.
+inline constexpr std::string_view kCatalogueMagic = "vexa";
+
+// A path of the form the scan gives a search folder and its root: absolute, no "." or ".." components, no
+// doubled or trailing delimiter ("/" itself aside), no NUL. Any other would point elsewhere than it reads.
+bool IsNormalAbsolutePath(std::u16string_view aPath);
 
 // One catalogue: every file and folder below the search folders, with the conditions that shape the search
 // keys. The main list (this list) holds every entry but the roots, newest first; the catalogue owns them all.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "catalogue/KyCatalogueTexts.h"
@@ -10,6 +11,7 @@
 #include "catalogue/KySideTask.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KestrinUtil.h"
+#include "support/KyUnicode.h"
 
 namespace vexa
 {
@@ -18,7 +20,7 @@ namespace
 {
 
 constexpr std::uint8_t kFileVersion = 3;
-constexpr char kMagic[4] = {'v', 'e', 'x', 'a'}; // written, never compared
+constexpr std::uint8_t kOldestVersion = 1; // versions 1 and 2 hold the conditions and folders only
 constexpr std::size_t kRecordTail = 4 + 8 + 8 + 8 + 4; // attributes, size, two times, parent
 constexpr std::size_t kSmallestRecord = 4 + kRecordTail; // with an empty name
 // Below this many entries a second thread costs more than it saves.
@@ -179,6 +181,24 @@ void FindRecords(const std::uint8_t* aBlock,
 
 } // namespace
 
+bool IsNormalAbsolutePath(std::u16string_view aPath)
+{
+    if (aPath.empty() || aPath[0] != u'/')
+        return false;
+    if (aPath.size() == 1)
+        return true;
+    if (aPath.back() == u'/' || aPath.find(u'\0') != std::u16string_view::npos)
+        return false;
+    for (std::size_t at = 1; at <= aPath.size();) {
+        const std::size_t end = std::min(aPath.find(u'/', at), aPath.size());
+        const std::u16string_view part = aPath.substr(at, end - at);
+        if (part.empty() || part == u"." || part == u"..")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 void TVexaBase::SaveToStream(TKyWriteStream& aStream)
 {
     // Serials first, for the roots and then the entries: a record names its parent by serial, and a parent may
@@ -247,7 +267,7 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
     // A stream on its way to a file keeps only a batch at a time.
     aStream.Reserve(aStream.Size() + 64 + rootBytes + (aStream.HasSink() ? 0 : firstBytes + secondBytes));
 
-    aStream.WriteBytes(kMagic, sizeof kMagic);
+    aStream.WriteBytes(kCatalogueMagic.data(), kCatalogueMagic.size());
     aStream.WriteU8(kFileVersion);
     aStream.WriteDouble(fLastUpdate);
     aStream.WriteBool(IgnoreBigSmall);
@@ -317,10 +337,24 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
                                         TKyNameRanks* aSavedRanks)
 {
     const std::size_t streamSize = aStream.Remaining();
+    char magic[kCatalogueMagic.size()] = {};
     std::uint8_t version = 0;
-    if (!aStream.Skip(sizeof kMagic) || !aStream.ReadU8(version) || !aStream.ReadDouble(fLastUpdate)
-        || !aStream.ReadBool(IgnoreBigSmall) || !aStream.ReadBool(IgnoreZenHan) || !aStream.ReadBool(FileLimitation)
-        || !aStream.ReadI32(FileLimitationCount) || !aStream.ReadBool(IncludeExtension)) {
+    if (!aStream.ReadBytes(magic, sizeof magic) || !aStream.ReadU8(version)) {
+        aError = texts::kTruncated;
+        return TKyLoadStatus::Damaged;
+    }
+    // Another kind of file, or one a later version wrote, is no catalogue this program can read right.
+    if (kCatalogueMagic != std::string_view(magic, sizeof magic)) {
+        aError = texts::kNotCatalogue;
+        return TKyLoadStatus::Damaged;
+    }
+    if (version < kOldestVersion || version > kFileVersion) {
+        aError = texts::kUnknownVersion + Utf8ToText(std::to_string(version));
+        return TKyLoadStatus::Damaged;
+    }
+    if (!aStream.ReadDouble(fLastUpdate) || !aStream.ReadBool(IgnoreBigSmall) || !aStream.ReadBool(IgnoreZenHan)
+        || !aStream.ReadBool(FileLimitation) || !aStream.ReadI32(FileLimitationCount)
+        || !aStream.ReadBool(IncludeExtension)) {
         aError = texts::kTruncated;
         return TKyLoadStatus::Damaged;
     }
@@ -328,6 +362,12 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
     if (!fRootDirs.LoadFromStream(aStream)) {
         aError = negativeFolderCount ? texts::kNegativeCount : texts::kTruncated;
         return TKyLoadStatus::Damaged;
+    }
+    for (int i = 0; i < fRootDirs.Count(); ++i) {
+        if (!IsNormalAbsolutePath(fRootDirs.Values(i))) {
+            aError = texts::kBadRootPath;
+            return TKyLoadStatus::Damaged;
+        }
     }
     if (version < kFileVersion)
         return TKyLoadStatus::OldVersion;
@@ -419,8 +459,8 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
                 || !aStream.ReadDouble(data.LastWriteTime)
                 || !aStream.ReadI32(aParentSerials[static_cast<std::size_t>(i)]))
                 return Fail(aError, texts::kTruncated);
-            if (data.Name.empty())
-                return Fail(aError, texts::kBadName);
+            if (!IsNormalAbsolutePath(data.Name))
+                return Fail(aError, texts::kBadRootPath);
             if (aParentSerials[static_cast<std::size_t>(i)] != -1)
                 return Fail(aError, texts::kRootWithParent);
             TKyFile* file = NewRootFile();

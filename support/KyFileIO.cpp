@@ -1,7 +1,6 @@
 #include "support/KyFileIO.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -11,7 +10,7 @@
 #include <unistd.h>
 
 #include "support/KyContentHash.h"
-#include "support/KyUnicode.h"
+#include "support/KyFileReplace.h"
 
 namespace vexa
 {
@@ -72,10 +71,11 @@ std::size_t ReadAt(int aFd, std::uint8_t* aOut, std::size_t aSize, off_t aOffset
     return done;
 }
 
-// Opens aPath for a whole read, with what fstat says of it; -1 with aError set, also for a folder.
-int OpenForReading(const std::string& aPath, struct stat& aInfo, int& aError)
+// Opens aPath for a whole read, with what fstat says of it; -1 with aError set. Without blocking: a FIFO's open
+// would wait for a writer.
+int OpenForReading(const std::string& aPath, std::uint64_t aLimit, struct stat& aInfo, int& aError)
 {
-    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(aPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         aError = errno;
         return -1;
@@ -84,6 +84,10 @@ int OpenForReading(const std::string& aPath, struct stat& aInfo, int& aError)
         aError = errno;
     else if (S_ISDIR(aInfo.st_mode))
         aError = EISDIR;
+    else if (!S_ISREG(aInfo.st_mode))
+        aError = kErrorNotRegularFile;
+    else if (static_cast<std::uint64_t>(aInfo.st_size) > aLimit)
+        aError = kErrorTooLarge;
     else
         return fd;
     close(fd);
@@ -100,12 +104,21 @@ std::string FolderOf(const std::string& aPath)
 
 } // namespace
 
-bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, int& aError)
+std::uint64_t WholeReadLimit()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, int& aError, std::uint64_t aLimit)
 {
     aData.clear();
     struct stat info {
     };
-    const int fd = OpenForReading(aPath, info, aError);
+    const int fd = OpenForReading(aPath, aLimit, info, aError);
     if (fd < 0)
         return false;
     TFdCloser closer(fd);
@@ -128,21 +141,26 @@ bool ReadWholeFile(const std::string& aPath, std::vector<std::uint8_t>& aData, i
             return true;
         }
         done += static_cast<std::size_t>(got);
+        if (done > aLimit) { // a file that reports no size may not end
+            aError = kErrorTooLarge;
+            aData.clear();
+            return false;
+        }
     }
 }
 
-bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
+bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError, std::uint64_t aLimit)
 {
     aData = {};
     struct stat info {
     };
-    const int fd = OpenForReading(aPath, info, aError);
+    const int fd = OpenForReading(aPath, aLimit, info, aError);
     if (fd < 0)
         return false;
     TFdCloser closer(fd);
     constexpr std::size_t kHalvesFrom = std::size_t(16) << 20;
     const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-    if (S_ISREG(info.st_mode) && size != 0) {
+    if (size != 0) {
         // One byte more than the file holds, to see that it ended where it said.
         auto data = MakeLargeArray<std::uint8_t>(size + 1);
         const std::size_t half = size >= kHalvesFrom && std::thread::hardware_concurrency() >= 2
@@ -192,7 +210,7 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
     }
     // A file that reports no size, or whose size changed while it was read, is read to its end.
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(aPath, bytes, aError))
+    if (!ReadWholeFile(aPath, bytes, aError, aLimit))
         return false;
     aData.Data = MakeLargeArray<std::uint8_t>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), aData.Data.get());
@@ -201,74 +219,73 @@ bool ReadWholeFile(const std::string& aPath, TKyFileBytes& aData, int& aError)
     return true;
 }
 
-bool WriteFileAtomically(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
+bool WriteFileAtomically(const std::string& aPath,
+                         std::span<const std::uint8_t> aData,
+                         int& aError,
+                         std::string_view aMagic)
 {
-    TKyAtomicFileWriter writer(aPath);
+    TKyAtomicFileWriter writer(aPath, aMagic);
     return writer.Open(aError) && writer.Write(aData, aError) && writer.Commit(aError);
 }
 
-bool WriteCacheFile(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError)
+bool WriteCacheFile(const std::string& aPath, std::span<const std::uint8_t> aData, int& aError, std::string_view aMagic)
 {
-    static std::atomic<unsigned> sequence = 0;
-    const std::string temporary =
-        aPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        aError = errno;
+    std::string target;
+    TKyTemporaryFile temporary;
+    if (!ResolveReplaceTarget(aPath, aMagic, target, aError) || !CreateTemporaryBeside(target, temporary, aError))
         return false;
-    }
-    const bool written = WriteAll(fd, aData);
-    aError = written ? 0 : errno;
-    if (close(fd) != 0 && written)
-        aError = errno;
-    if (aError == 0 && rename(temporary.c_str(), aPath.c_str()) != 0)
-        aError = errno;
+    aError = 0;
+    if (!WriteAll(temporary.Fd, aData) || !NameTemporary(target, temporary, aError)
+        || rename(temporary.Name.c_str(), target.c_str()) != 0)
+        aError = aError != 0 ? aError : errno;
+    close(temporary.Fd);
     if (aError != 0) {
-        unlink(temporary.c_str());
+        if (!temporary.Name.empty())
+            unlink(temporary.Name.c_str());
         return false;
     }
+    RemoveStaleTemporaries(target);
     return true;
 }
 
-TKyAtomicFileWriter::TKyAtomicFileWriter(std::string aPath)
+TKyAtomicFileWriter::TKyAtomicFileWriter(std::string aPath, std::string_view aMagic)
     : fPath(std::move(aPath))
+    , fMagic(aMagic)
 {
 }
 
 TKyAtomicFileWriter::~TKyAtomicFileWriter()
 {
-    if (fFd >= 0)
-        close(fFd);
+    Discard();
+}
+
+void TKyAtomicFileWriter::Discard()
+{
     if (!fTemporary.empty())
         unlink(fTemporary.c_str());
+    fTemporary.clear();
+    if (fFd >= 0)
+        close(fFd);
+    fFd = -1;
 }
 
 bool TKyAtomicFileWriter::Fail(int& aError)
 {
     aError = errno;
-    if (fFd >= 0)
-        close(fFd);
-    fFd = -1;
-    if (!fTemporary.empty())
-        unlink(fTemporary.c_str());
-    fTemporary.clear();
+    Discard();
     return false;
 }
 
 bool TKyAtomicFileWriter::Open(int& aError)
 {
-    static std::atomic<unsigned> sequence = 0;
-    std::string temporary = fPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sequence.fetch_add(1));
-    // 0666 lets the umask decide, as for any new file; an existing file's permissions are carried over below.
-    fFd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fFd < 0) {
-        aError = errno;
+    TKyTemporaryFile temporary;
+    if (!ResolveReplaceTarget(fPath, fMagic, fTarget, aError) || !CreateTemporaryBeside(fTarget, temporary, aError))
         return false;
-    }
-    fTemporary = std::move(temporary);
+    fFd = temporary.Fd;
+    fTemporary = std::move(temporary.Name);
     struct stat existing {
     };
-    if (stat(fPath.c_str(), &existing) == 0 && fchmod(fFd, existing.st_mode & 07777) != 0 && errno != EPERM)
+    if (stat(fTarget.c_str(), &existing) == 0 && fchmod(fFd, existing.st_mode & 07777) != 0 && errno != EPERM)
         return Fail(aError);
     return true;
 }
@@ -317,44 +334,25 @@ bool TKyAtomicFileWriter::Commit(int& aError)
     }
     if (fsync(fFd) != 0)
         return Fail(aError);
-    const int fd = std::exchange(fFd, -1);
-    if (close(fd) != 0 || rename(fTemporary.c_str(), fPath.c_str()) != 0)
+    // Renamed while still open, so still locked: to other saves it is a live writer's file until it is in place.
+    TKyTemporaryFile temporary{fFd, fTemporary};
+    if (!NameTemporary(fTarget, temporary, aError)) {
+        Discard();
+        return false;
+    }
+    fTemporary = temporary.Name;
+    if (rename(fTemporary.c_str(), fTarget.c_str()) != 0)
         return Fail(aError);
     fTemporary.clear();
+    close(std::exchange(fFd, -1));
     // The rename itself must reach the disk too.
-    const int folder = open(FolderOf(fPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(FolderOf(fTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
     }
+    RemoveStaleTemporaries(fTarget);
     return true;
-}
-
-std::u16string ErrnoText(int aError)
-{
-    switch (aError) {
-    case ENOENT:
-        return u"ファイルまたはフォルダーがありません";
-    case EACCES:
-    case EPERM:
-        return u"アクセスが拒否されました";
-    case EISDIR:
-        return u"フォルダーです";
-    case ENOTDIR:
-        return u"パスの途中がフォルダーではありません";
-    case ENOSPC:
-        return u"ディスクの空き容量が足りません";
-    case EDQUOT:
-        return u"ディスク容量の割り当てを超えました";
-    case EROFS:
-        return u"読み取り専用のファイルシステムです";
-    case ENAMETOOLONG:
-        return u"パスが長すぎます";
-    case EIO:
-        return u"入出力エラーが発生しました";
-    default:
-        return u"エラー番号 " + Utf8ToText(std::to_string(aError));
-    }
 }
 
 } // namespace vexa

@@ -256,16 +256,13 @@ TEST_F(CatalogueFileTest, WritingALoadedFileReproducesItAndItsCounts)
     EXPECT_TRUE(loaded->SortedByNameFiles().GetFile(0)->IsFolder());
 }
 
-TEST_F(CatalogueFileTest, MagicIsNotComparedButOldVersionsStopAfterTheFolders)
+TEST_F(CatalogueFileTest, OldVersionsStopAfterTheFolders)
 {
     TVexaBase scanned(fFileSystem);
     ScanSample(scanned);
     Bytes file = Save(scanned);
-    file[0] = 'X';
     std::unique_ptr<TVexaBase> loaded;
     std::u16string error;
-    EXPECT_EQ(Load(file, loaded, error), TKyLoadStatus::Loaded);
-
     file[4] = 2;
     ASSERT_EQ(Load(file, loaded, error), TKyLoadStatus::OldVersion);
     EXPECT_EQ(loaded->Count(), 0);
@@ -399,6 +396,68 @@ TEST_F(CatalogueFileTest, DamagedFieldsAreRefusedWithTheirReason)
     rootWithParent.I32(0).I32(2);
     EXPECT_EQ(Load(rootWithParent.Get(), loaded, error), TKyLoadStatus::Damaged);
     EXPECT_EQ(error, texts::kRootWithParent);
+}
+
+// Another kind of file, a version this program does not know and search folder paths that point elsewhere than
+// they read are refused with their reason; each case differs from a sound file in one field.
+TEST_F(CatalogueFileTest, MagicVersionAndSearchFolderPathsAreChecked)
+{
+    const double date = 40000;
+    const auto file = [&](std::uint8_t aVersion, std::u16string_view aFolder, std::u16string_view aRoot) {
+        TByteWriter writer = Header(aVersion, date);
+        writer.I32(1).Text(u"R").Text(aFolder).U8(1);
+        writer.I32(1).I32(0).Record(aRoot, 0x10, 0, date, -1);
+        writer.I32(0).I32(1);
+        return writer.Get();
+    };
+    const std::u16string unknown = texts::kUnknownVersion;
+    const std::u16string_view badPaths[] = {
+        u"",
+        u"r",
+        u"./r",
+        u"/r/",
+        u"//r",
+        u"/r//s",
+        u"/r/./s",
+        u"/r/../s",
+        u"/..",
+        u"/.",
+        std::u16string_view(u"/r\0s", 4),
+    };
+    struct Case {
+        std::string What;
+        Bytes File;
+        std::u16string Reason;
+    };
+    std::vector<Case> cases = {
+        {"all zero", Bytes(200, 0), texts::kNotCatalogue},
+        {"another magic", file(3, u"/r", u"/r"), texts::kNotCatalogue},
+        {"version 0", file(0, u"/r", u"/r"), unknown + u"0"},
+        {"version 4", file(4, u"/r", u"/r"), unknown + u"4"},
+        {"version 255", file(255, u"/r", u"/r"), unknown + u"255"},
+    };
+    cases[1].File[3] = 'b';
+    for (const std::u16string_view path : badPaths) {
+        const std::string shown = TextToUtf8(path);
+        cases.push_back({"search folder " + shown, file(3, path, u"/r"), texts::kBadRootPath});
+        cases.push_back({"old version's search folder " + shown, file(2, path, u"/r"), texts::kBadRootPath});
+        cases.push_back({"root " + shown, file(3, u"/r", path), texts::kBadRootPath});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<TVexaBase> loaded;
+        std::u16string error;
+        EXPECT_EQ(Load(c.File, loaded, error), TKyLoadStatus::Damaged);
+        EXPECT_EQ(error, c.Reason);
+    }
+
+    std::unique_ptr<TVexaBase> loaded;
+    std::u16string error;
+    for (const std::u16string_view path : {u"/", u"/r", u"/r s/..a/.b/c.", u"/\xDCFF/x"}) {
+        SCOPED_TRACE(TextToUtf8(path));
+        EXPECT_EQ(Load(file(3, path, path), loaded, error), TKyLoadStatus::Loaded) << TextToUtf8(error);
+        EXPECT_EQ(Load(file(1, path, path), loaded, error), TKyLoadStatus::OldVersion);
+    }
 }
 
 TEST_F(CatalogueFileTest, ParentsMayFollowTheirChildrenInTheFile)
@@ -765,9 +824,11 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
         if (rankAt(saved, i) == TBigFile::kEntries - 1)
             last = i;
     }
+    // A file that does not begin as a ranks file is someone else's: it is not replaced either.
     const struct {
         const char* What;
         std::function<void(Bytes&)> Damage;
+        bool Replaced = true;
     } cases[] = {
         {"cut short",
          [](Bytes& aBytes) {
@@ -776,7 +837,8 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
         {"not a ranks file",
          [](Bytes& aBytes) {
              aBytes[0] = 'X';
-         }},
+         },
+         false},
         {"another entry count",
          [](Bytes& aBytes) {
              aBytes.resize(aBytes.size() - 4);
@@ -820,7 +882,10 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
         ASSERT_TRUE(WriteFileAtomically(ranksPath, damaged, errorNumber));
         load(false);
         // The load that sorted left its ranks for the next one.
-        load(true);
+        load(c.Replaced);
+        Bytes after;
+        ASSERT_TRUE(ReadWholeFile(ranksPath, after, errorNumber));
+        EXPECT_EQ(after == damaged, !c.Replaced);
     }
     // The file changed in place, its size and time of update kept (a name edited by another program): the ranks
     // are not those of its bytes, and the load sorts.
