@@ -22,28 +22,31 @@ constexpr char kOpenFailedHead[] = "共有メモリ[";
 constexpr char kOpenFailedTail[] = "]を開けません";
 constexpr char kWriteOutside[] = "共有メモリを逸脱した書き込み";
 
-[[noreturn]] void RaiseOpenFailed(std::string_view aName)
+[[noreturn]] void RaiseOpenFailed(std::string_view aName, std::string aReason = {})
 {
-    throw ECommonMemoryError(std::string(kOpenFailedHead) + std::string(aName) + kOpenFailedTail);
+    throw ECommonMemoryError(KyCommonMemoryOpenText(aName), std::move(aReason));
 }
 
 } // namespace
+
+std::string KyCommonMemoryOpenText(std::string_view aName)
+{
+    return std::string(kOpenFailedHead) + std::string(aName) + kOpenFailedTail;
+}
 
 TCommonMemoryStream::TCommonMemoryStream(std::string_view aName, std::int32_t aSize)
 {
     if (aSize <= 0)
         RaiseOpenFailed(aName);
-    const std::string path = KyRuntimePath(KyRuntimeFolder(), aName);
-    if (path.empty())
-        RaiseOpenFailed(aName);
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    std::string reason;
+    const int descriptor = KyOpenRuntimeFile(aName, reason);
     if (descriptor < 0)
-        RaiseOpenFailed(aName);
+        RaiseOpenFailed(aName, std::move(reason));
     struct stat status {
     };
     // Grown, never shrunk: the other program may already have it mapped.
-    const bool usable = KyIsPrivateFile(descriptor, S_IFREG) && ::fstat(descriptor, &status) == 0
-        && (status.st_size >= aSize || ::ftruncate(descriptor, aSize) == 0);
+    const bool usable =
+        ::fstat(descriptor, &status) == 0 && (status.st_size >= aSize || ::ftruncate(descriptor, aSize) == 0);
     void* memory = usable
         ? ::mmap(nullptr, static_cast<std::size_t>(aSize), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0)
         : MAP_FAILED;

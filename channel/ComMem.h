@@ -4,22 +4,36 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/KyStream.h"
 
 namespace vexa
 {
 
-// The one error the shared-memory stream raises; what() is the Japanese text the user sees, in UTF-8.
+// The one error the shared-memory stream raises; what() is the Japanese text the user sees, in UTF-8, and
+// Reason() says, when known, why the region could not be opened (also in Japanese, naming the file at fault).
 class ECommonMemoryError final : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ECommonMemoryError(const std::string& aText, std::string aReason = {})
+        : std::runtime_error(aText)
+        , fReason(std::move(aReason))
+    {
+    }
+    const std::string& Reason() const noexcept { return fReason; }
+
+private:
+    std::string fReason;
 };
+
+// "共有メモリ[<name>]を開けません": the text of a region that cannot be opened, in UTF-8.
+std::string KyCommonMemoryOpenText(std::string_view aName);
 
 // A byte stream over a named region shared by the two programs. The region is the file aName in the runtime
 // folder, mode 0600, mapped shared; whichever program comes first creates it and sizes it to aSize. A region
-// (or runtime folder) that is not this user's alone is refused. Main thread only.
+// (or runtime folder) that is not this user's alone, or a region file with a second name, is refused. Main thread
+// only.
 class TCommonMemoryStream final
 {
 public:

@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "channel/KyRuntimeFolder.h"
@@ -22,13 +20,11 @@ bool TKyInstanceLock::TryAcquire(std::string_view aName)
 {
     if (fDescriptor >= 0)
         return true;
-    const std::string path = KyRuntimePath(KyRuntimeFolder(), aName);
-    if (path.empty())
-        return false;
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    std::string reason;
+    const int descriptor = KyOpenRuntimeFile(aName, reason);
     if (descriptor < 0)
         return false;
-    if (!KyIsPrivateFile(descriptor, S_IFREG) || ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         ::close(descriptor);
         return false;
     }

@@ -16,7 +16,7 @@ public:
     TKyInstanceLock& operator=(const TKyInstanceLock&) = delete;
 
     // True when this process now holds the lock; false when another process holds it, or the runtime folder
-    // or the lock file is unusable (not this user's alone).
+    // or the lock file is unusable (not a regular file of this user's alone with one name).
     [[nodiscard]] bool TryAcquire(std::string_view aName);
     bool Held() const noexcept { return fDescriptor >= 0; }
 

@@ -28,6 +28,14 @@ inline constexpr char Opticor_MutexName[] = "KestrinOpticor";
 inline constexpr char Vexa_EndpointName[] = "TVexaFormMain";
 inline constexpr char Vexa_MutexName[] = "Vexa";
 inline constexpr char Opticor_FileName[] = "Opticor.ex_";
+// Held exclusively by the requester whose record is in the shared region, from writing it until its answer has
+// been read: requesters of several programs share the one region.
+inline constexpr char Thumbnail_RegionLockName[] = "Kestrin_Vexa_Thumbnail.lock";
+// Held shared by every live thumbnail client: a server asked to close stays while another client holds it.
+inline constexpr char Thumbnail_ClientsLockName[] = "Kestrin_Vexa_Thumbnail.clients";
+// lParam of the WM_CLOSE a requester sends a server whose answer is long overdue: it closes even while other
+// clients hold it, as it serves none of them.
+inline constexpr std::int64_t Opticor_CloseOverdue = 1;
 
 // Tags of a WM_COPYDATA block; only dwRequest is ever acted on.
 enum class TKydwData : std::uint64_t { dwRequest = 0, dwRequestResponse = 1 };

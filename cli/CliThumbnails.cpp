@@ -14,6 +14,7 @@
 #include "channel/ComMem.h"
 #include "channel/KyEndpointLoopHook.h"
 #include "channel/KyMessageEndpoint.h"
+#include "channel/KyRuntimeFolder.h"
 #include "channel/KyVexaResource.h"
 #include "cli/CliCommon.h"
 #include "cli/CliPng.h"
@@ -158,11 +159,18 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
         return status;
     if (options.OutFolder) {
         struct stat info;
-        if (::mkdir(options.OutFolder->c_str(), 0777) != 0
-            && (errno != EEXIST || ::stat(options.OutFolder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
-            PrintError(u"vexa-cli: 出力フォルダーを作れません：" + ArgText(options.OutFolder->c_str()) + u"（"
-                       + ErrnoText(errno == EEXIST ? ENOTDIR : errno) + u"）");
-            return kExitUsage;
+        if (::mkdir(options.OutFolder->c_str(), 0777) != 0) {
+            const int error = errno;
+            if (error == EEXIST && ::stat(options.OutFolder->c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+                PrintError(u"vexa-cli: --out に指定した名前はフォルダーではなくファイルです："
+                           + ArgText(options.OutFolder->c_str()));
+                return kExitUsage;
+            }
+            if (error != EEXIST || ::stat(options.OutFolder->c_str(), &info) != 0) {
+                PrintError(u"vexa-cli: 出力フォルダーを作れません：" + ArgText(options.OutFolder->c_str()) + u"（"
+                           + ErrnoText(error == EEXIST ? errno : error) + u"）");
+                return kExitUsage;
+            }
         }
     }
 
@@ -195,7 +203,10 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
     InstallInterruptHandler();
     TKyMessageEndpoint endpoint;
     if (!endpoint.Open()) {
-        PrintError(u"vexa-cli: サムネイルサーバーとの通信を準備できません。");
+        std::string reason;
+        static_cast<void>(KyRuntimeFolder(&reason));
+        PrintError(u"vexa-cli: サムネイルサーバーとの通信を準備できません"
+                   + (reason.empty() ? std::u16string() : u"（" + Utf8ToText(reason) + u"）") + u"。");
         return kExitFailed;
     }
     TKyEndpointLoopHook hook(endpoint, loop);
@@ -204,7 +215,9 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
     try {
         client = std::make_unique<TKyThumbnailDB>(loop, starter);
     } catch (const ECommonMemoryError& aError) {
-        PrintError(u"vexa-cli: " + Utf8ToText(aError.what()));
+        const std::string& reason = aError.Reason();
+        PrintError(u"vexa-cli: " + Utf8ToText(aError.what())
+                   + (reason.empty() ? std::u16string() : u"（" + Utf8ToText(reason) + u"）"));
         return kExitFailed;
     }
     client->Handle = endpoint.Handle();

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "channel/KyRuntimeLock.h"
 #include "opticor/UKyIExtractImage.h"
 #include "platform/KestrinShell.h"
 #include "platform/KyQtEndpointNotifier.h"
@@ -38,6 +39,18 @@ bool AnswerFits(std::int32_t aWidth, std::int32_t aHeight)
     const std::int64_t bytes =
         static_cast<std::int64_t>(TKyPicture::kBmpHeaderSize) + 4 * static_cast<std::int64_t>(aWidth) * aHeight;
     return bytes <= Thumbnail_StreamSize - static_cast<std::int64_t>(Thumbnail_AnswerOffset);
+}
+
+// Every live thumbnail client holds the clients lock shared; the one that asks to close has let go of it first.
+bool OtherClientsRemain()
+{
+    TKyRuntimeLock clients;
+    std::string reason;
+    if (!clients.Open(Thumbnail_ClientsLockName, reason))
+        return false;
+    const bool alone = clients.TryLock(true);
+    clients.Unlock();
+    return !alone;
 }
 
 TKyPicture BlackPicture(std::int32_t aWidth, std::int32_t aHeight)
@@ -151,7 +164,9 @@ void TFormOpticor::On_Endpoint_Message(const TKyMessage& aMessage)
         WMCopyMessage(aMessage);
         break;
     case WM_CLOSE:
-        Close();
+        // A client that ends must not end the server under the others; they leave it to its idle end.
+        if (aMessage.LParam == Opticor_CloseOverdue || !OtherClientsRemain())
+            Close();
         break;
     default:
         break;

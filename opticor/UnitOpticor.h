@@ -18,7 +18,8 @@ namespace vexa
 class TKyQtEndpointNotifier;
 
 // The thumbnail server's hidden main form: owns the channel, answers one request at a time through the endpoint
-// "TFormOpticor", and asks to be closed after an idle period or on WM_CLOSE. Main thread only.
+// "TFormOpticor", and asks to be closed after an idle period, or on WM_CLOSE when no other thumbnail client
+// remains. Main thread only.
 class TFormOpticor final
 {
 public:

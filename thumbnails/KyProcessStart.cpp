@@ -74,16 +74,26 @@ bool TKyPosixProcessStarter::Start(const std::string& aFile, const std::string& 
     posix_spawn_file_actions_destroy(&actions);
     if (started)
         fChildren.push_back(child);
+    fLast = started ? child : -1;
     return started;
 }
 
 void TKyPosixProcessStarter::Reap() noexcept
 {
-    std::erase_if(fChildren, [](pid_t aChild) {
+    std::erase_if(fChildren, [this](pid_t aChild) {
         int status = 0;
         const pid_t result = ::waitpid(aChild, &status, WNOHANG);
-        return result == aChild || (result < 0 && errno == ECHILD);
+        const bool ended = result == aChild || (result < 0 && errno == ECHILD);
+        if (ended && aChild == fLast)
+            fLast = -1;
+        return ended;
     });
+}
+
+bool TKyPosixProcessStarter::LastEnded() noexcept
+{
+    Reap();
+    return fLast < 0;
 }
 
 std::string KyProgramFolder()

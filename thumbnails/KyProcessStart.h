@@ -17,6 +17,8 @@ public:
     [[nodiscard]] virtual bool Start(const std::string& aFile, const std::string& aFolder) = 0;
     // Collects programs it started that have ended; called now and then by the owner.
     virtual void Reap() noexcept { }
+    // True once the program it started last has ended.
+    virtual bool LastEnded() noexcept { return false; }
 };
 
 // posix_spawn: a session of its own (so that the terminal's Ctrl+C reaches only the requester), standard
@@ -32,11 +34,13 @@ public:
 
     [[nodiscard]] bool Start(const std::string& aFile, const std::string& aFolder) override;
     void Reap() noexcept override;
+    bool LastEnded() noexcept override;
 
     const std::vector<pid_t>& Children() const noexcept { return fChildren; } // started and not yet collected
 
 private:
     std::vector<pid_t> fChildren;
+    pid_t fLast = -1; // the child started last; -1 once it has been collected
 };
 
 // The folder of the running program (bytes, from /proc/self/exe); empty when it cannot be read.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "catalogue/KyFile.h"
+#include "channel/KyRuntimeFolder.h"
 #include "channel/KyVexaResource.h"
 #include "support/KestrinUtil.h"
 #include "support/KyPicture.h"
@@ -19,6 +20,9 @@ namespace
 {
 
 constexpr std::chrono::milliseconds kServerPoll{20};
+// Short: the region is busy for one picture of another client, and the server idles while nobody writes.
+constexpr std::chrono::milliseconds kRegionPoll{2};
+constexpr int kServerRestarts = 3; // per wait, for servers that ended at once because the old one was closing
 
 const char16_t kSaveFileName[] = u"Default.vexath";
 const char16_t kSaveFilter[] = u"Vexaサムネイル(*.vexath)|*.vexath";
@@ -34,6 +38,16 @@ void SetState(TKyFile& aFile, bool aSmall, TImageState aState) noexcept
         aFile.SetSmallImageState(aState);
     else
         aFile.SetLargeImageState(aState);
+}
+
+// A server that cannot take its single-instance lock ends at once, and every request would wait for it in vain.
+bool CheckLockFile(std::string_view aName, std::string& aReason)
+{
+    const int descriptor = KyOpenRuntimeFile(aName, aReason);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
 }
 
 std::unique_ptr<TKyImgItem> MakeImgItem(const TKyFile& aFile)
@@ -61,11 +75,17 @@ TKyThumbnailDB::TKyThumbnailDB(TKyMainThreadDispatcher& aDispatcher, TKyProcessS
     , fStarter(aStarter)
 {
     ServerFolder = KyProgramFolder();
+    std::string reason;
+    if (!fRegionLock.Open(Thumbnail_RegionLockName, reason) || !fClientsLock.Open(Thumbnail_ClientsLockName, reason)
+        || !CheckLockFile(Opticor_MutexName, reason) || !fClientsLock.Lock(false))
+        throw ECommonMemoryError(KyCommonMemoryOpenText(Thumbnail_StreamName), reason);
 }
 
 TKyThumbnailDB::~TKyThumbnailDB()
 {
     fThumbnailItemList.Clear();
+    // Left first, so that the server sees whether other clients remain when the close arrives.
+    fClientsLock.Unlock();
     if (const TKyEndpointHandle server = KyFindEndpoint(Opticor_EndpointName))
         static_cast<void>(KyPostMessage(server, WM_CLOSE, 0, 0));
     fDB.reset();
@@ -222,6 +242,7 @@ void TKyThumbnailDB::RequestServer()
     bool dropped = false;
     while (!fThumbnailItemListServer.InProcess && fThumbnailItemListServer.Count() > 0) {
         fServerItem = fThumbnailItemListServer.ExtractLast();
+        fServerResendCount = 0;
         fThumbnailItemListServer.InProcess = true;
         if (SendToServer())
             return;
@@ -239,8 +260,14 @@ TKyEndpointHandle TKyThumbnailDB::WaitForServer()
     if (server != 0 || !ServerExecute(fStarter, ServerFolder))
         return server;
     const TClock::time_point deadline = Now() + ServerWait;
+    int restarts = 0;
     fServerWaiting = true;
     while ((server = KyFindEndpoint(Opticor_EndpointName)) == 0 && Now() < deadline && fServerItem) {
+        // Started while the old server was still ending, it found the single-instance lock taken and ended.
+        if (restarts < kServerRestarts && fStarter.LastEnded()) {
+            ++restarts;
+            static_cast<void>(ServerExecute(fStarter, ServerFolder));
+        }
         if (OnProcessMessages)
             OnProcessMessages(kServerPoll);
         else
@@ -250,17 +277,45 @@ TKyEndpointHandle TKyThumbnailDB::WaitForServer()
     return server;
 }
 
+bool TKyThumbnailDB::LockRegion()
+{
+    if (fRegionLock.Locked() || fRegionLock.TryLock(true))
+        return true;
+    // Another client's request and answer are in the region; its holder lets go once it has read the answer.
+    const TClock::time_point deadline = Now() + AnswerWait + ServerWait;
+    fServerWaiting = true;
+    while (!fRegionLock.TryLock(true) && Now() < deadline && fServerItem) {
+        if (OnProcessMessages)
+            OnProcessMessages(kRegionPoll);
+        else
+            std::this_thread::sleep_for(kRegionPoll);
+    }
+    fServerWaiting = false;
+    if (fRegionLock.Locked() && !fServerItem)
+        fRegionLock.Unlock();
+    return fRegionLock.Locked();
+}
+
+void TKyThumbnailDB::EndServerRequest() noexcept
+{
+    fServerToken = 0;
+    fServerTarget = 0;
+    fRegionLock.Unlock();
+}
+
 bool TKyThumbnailDB::SendToServer()
 {
     // A path no request can carry gets no picture, and no server is started for it.
     if (fServerItem && fServerItem->KyFile->Path().size() > Thumbnail_PathMaxUnits)
         return false;
+    if (!LockRegion())
+        return false;
     const TKyEndpointHandle server = WaitForServer();
     // Clear while the server was awaited took the item.
-    if (!fServerItem)
+    if (!fServerItem || server == 0) {
+        fRegionLock.Unlock();
         return false;
-    if (server == 0)
-        return false;
+    }
     const TKyThumbnailItem& item = *fServerItem;
     TKyCDRequest record;
     record.Width = item.ImageList->Width();
@@ -269,8 +324,15 @@ bool TKyThumbnailDB::SendToServer()
     record.ImageList =
         item.AddImageList ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item.ImageList)) : 0;
     record.Style = IsSpecialIcon(item.KyFile->Ext()) ? 1 : 0;
-    if (!KyWriteCDRequest(*fStrm, record, item.KyFile->Path()) || !KyPostMessage(server, FM_THUMBNAIL, Handle, 0))
+    if (!KyWriteCDRequest(*fStrm, record, item.KyFile->Path())) {
+        fRegionLock.Unlock();
         return false;
+    }
+    if (!KyPostMessage(server, FM_THUMBNAIL, Handle, 0)) {
+        // The server ended between being found and being asked.
+        fRegionLock.Unlock();
+        return fServerResendCount++ < ServerResends && SendToServer();
+    }
     fServerToken = record.Data;
     fServerTarget = server;
     fServerDeadline = Now() + AnswerWait;
@@ -285,9 +347,18 @@ void TKyThumbnailDB::DropServerItem()
         SetState(*fServerItem->KyFile, IsSmallSize(list.Width(), list.Height()), TImageState::isNo);
         fServerItem.reset();
     }
-    fServerToken = 0;
-    fServerTarget = 0;
+    EndServerRequest();
     fThumbnailItemListServer.InProcess = false;
+}
+
+void TKyThumbnailDB::On_Server_Ended()
+{
+    EndServerRequest();
+    // Servers that keep ending on one request (a file that brings them down) get no more chances.
+    if (fServerItem && fServerResendCount++ < ServerResends && SendToServer())
+        return;
+    DropServerItem();
+    Request();
 }
 
 void TKyThumbnailDB::SetThumbnail(bool aSucceed)
@@ -303,11 +374,6 @@ void TKyThumbnailDB::SetThumbnail(bool aSucceed)
         return;
     fServerToken = 0;
     fServerTarget = 0;
-    std::unique_ptr<TKyThumbnailItem> item = std::move(fServerItem);
-    if (!item)
-        return;
-
-    const bool small = IsSmallSize(record.Width, record.Height);
     TKyPicture bmp;
     const std::uint8_t* memory = fStrm->Memory() + Thumbnail_AnswerOffset;
     TKyReadStream answer(
@@ -316,6 +382,12 @@ void TKyThumbnailDB::SetThumbnail(bool aSucceed)
         bmp = TKyPicture(record.Width, record.Height);
         bmp.Fill(0xFF000000u);
     }
+    // Read: other clients may write the region now.
+    fRegionLock.Unlock();
+    std::unique_ptr<TKyThumbnailItem> item = std::move(fServerItem);
+    if (!item)
+        return;
+    const bool small = IsSmallSize(record.Width, record.Height);
     TKyFile& file = *item->KyFile;
     if (!aSucceed) {
         SetState(file, small, TImageState::isNo);
@@ -360,15 +432,14 @@ void TKyThumbnailDB::Watch()
     if (fServerToken == 0)
         return;
     if (KyFindEndpoint(Opticor_EndpointName) != fServerTarget) {
-        // The server that had the request has ended: it will not answer.
-        DropServerItem();
-        Request();
+        // The server that had the request has ended (idle end, a crash, a close): it will not answer.
+        On_Server_Ended();
         return;
     }
     if (!fServerCloseAsked && Now() >= fServerDeadline) {
         // A new request must not be written while this server may still answer, so it is closed, not bypassed.
         fServerCloseAsked = true;
-        static_cast<void>(KyPostMessage(fServerTarget, WM_CLOSE, 0, 0));
+        static_cast<void>(KyPostMessage(fServerTarget, WM_CLOSE, 0, Opticor_CloseOverdue));
     }
 }
 

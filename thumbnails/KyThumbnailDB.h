@@ -8,6 +8,7 @@
 
 #include "channel/ComMem.h"
 #include "channel/KyMessageEndpoint.h"
+#include "channel/KyRuntimeLock.h"
 #include "support/KyDispatcher.h"
 #include "thumbnails/KyProcessStart.h"
 #include "thumbnails/UKyDB.h"
@@ -48,14 +49,20 @@ public:
 // != 0) and then Next, calls Watch about once a second, and calls Clear before it releases the entries or icon
 // lists that requests were made for: no request item, look-up answer or server answer reaches an entry after
 // Clear. Answers are matched to their request by a serial number written into the record, never by a reference.
+//
+// Several clients (the window, command-line runs) share one server and one region. A client writes the region
+// only while it holds the region lock, which it keeps until its answer has been read or its server has ended; it
+// holds the clients lock shared for its whole life, so that its close does not end a server others still use. A
+// request whose server ends before answering goes to a new server.
 class TKyThumbnailDB final
 {
 public:
     using TClock = std::chrono::steady_clock;
 
-    // Opens the channel; raises ECommonMemoryError when it cannot be opened.
+    // Opens the channel and its locks; raises ECommonMemoryError, with the reason, when they cannot be used.
     TKyThumbnailDB(TKyMainThreadDispatcher& aDispatcher, TKyProcessStarter& aStarter);
-    // Asks a running server to close and frees the cache, which writes its headers.
+    // Leaves the clients, asks a running server to close (it stays for other clients) and frees the cache, which
+    // writes its headers.
     ~TKyThumbnailDB();
     TKyThumbnailDB(const TKyThumbnailDB&) = delete;
     TKyThumbnailDB& operator=(const TKyThumbnailDB&) = delete;
@@ -80,8 +87,9 @@ public:
     // Empties both queues and forgets the look-up and server request outstanding. The server queue stays busy
     // while the server may still answer a request already posted, as the answer reads the channel's record.
     void Clear();
-    // Gives up a posted request whose server has ended; asks a server that has not answered within AnswerWait
-    // to close (its request is given up once it has gone); collects ended servers.
+    // Sends a posted request whose server has ended again, to a new server (given up after ServerResends such
+    // ends); asks a server that has not answered within AnswerWait to close (its request is then given up once
+    // it has gone); collects ended servers.
     void Watch();
 
     // Nothing queued, nothing outstanding, and the cache has stored everything it was given.
@@ -97,6 +105,7 @@ public:
     std::string ServerFolder; // bytes; where the server program is; the running program's own folder
     std::chrono::milliseconds ServerWait{10000}; // for a started server's endpoint to appear
     std::chrono::milliseconds AnswerWait{60000}; // for a posted request's answer, before the server is closed
+    std::int32_t ServerResends = 3; // times a request goes to a new server after its server ended unanswered
     std::function<TClock::time_point()> Clock; // steady_clock::now unless a test sets it
     // Runs the owner's pending work for up to the given time while the server is awaited; sleeps when unbound.
     std::function<void(std::chrono::milliseconds aTimeout)> OnProcessMessages;
@@ -114,6 +123,9 @@ private:
     // Writes and posts the request for fServerItem; false when no server could be reached.
     bool SendToServer();
     TKyEndpointHandle WaitForServer();
+    bool LockRegion(); // waits, as for the server, until this client may write the region; false: gave up
+    void EndServerRequest() noexcept; // no answer is awaited any more: the region is free for others
+    void On_Server_Ended(); // the server that had the request ended without answering
     void On_DB_GetImgItem(TKyDB& aSender, TKyImgItem& aImgItem);
     void DropServerItem(); // the entry will have no picture; the server queue goes on
     void RescueLookup(); // the look-up will not be answered: its item goes to the server queue
@@ -137,6 +149,9 @@ private:
     TKyEndpointHandle fServerTarget = 0; // the server it was posted to
     TClock::time_point fServerDeadline{};
     bool fServerCloseAsked = false;
+    std::int32_t fServerResendCount = 0; // times fServerItem was sent again
+    TKyRuntimeLock fRegionLock; // exclusive while fServerToken is set
+    TKyRuntimeLock fClientsLock; // shared for the client's life
     bool fServerWaiting = false; // inside WaitForServer; the server queue is busy
     std::uint64_t fNextSerial = 1;
     bool fInRequest = false;

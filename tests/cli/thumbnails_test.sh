@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vexa-cli thumbnails with the real thumbnail server over generated photos: the cache file fills, a second run is
-# served from the cache, the written PNGs show the photos, a killed server does not hang the command, and Ctrl+C
-# leaves a cache whose header describes complete slots.
+# served from the cache, the written PNGs show the photos, a killed server does not hang the command, Ctrl+C
+# leaves a cache whose header describes complete slots, and runs sharing the server all get every picture.
 set -u
 cli=$1
 photos_tool=$2
@@ -155,6 +155,32 @@ else
     fail "Ctrl+C does not stop the command"
 fi
 bg=
+
+# Four runs share one server: one, asking for a third of the photos, usually leaves while the others still wait.
+# Its close must not end the server under them, and a request cut off by a server's end goes to a new server:
+# every other run gets every picture. Several rounds, as the order of the runs is left to the machine.
+for round in 1 2 3 4 5; do
+    pids=()
+    for run in 1 2 3 4; do
+        words=photo
+        [ $run -eq 1 ] && words=photo-000
+        "$cli" thumbnails "$work/photos.vexa" --cache "$work/shared-$round-$run.vexath" $words >/dev/null \
+            2>"$work/err-$run" &
+        pids+=($!)
+    done
+    for run in 1 2 3 4; do
+        wait "${pids[$((run - 1))]}"
+        status=$?
+        [ $status -eq 0 ] || fail "round $round, run $run exited $status: $(tail -1 "$work/err-$run")"
+    done
+    grep -q "^10 件のサムネイルを読み込みました。" "$work/err-1" || fail "round $round, short run: $(tail -1 "$work/err-1")"
+    for run in 2 3 4; do
+        grep -q "^30 件のサムネイルを読み込みました。" "$work/err-$run" \
+            || fail "round $round, run $run lost pictures: $(tail -1 "$work/err-$run")"
+        [ "$(header_count "$work/shared-$round-$run.vexath")" = 30 ] || fail "round $round, run $run cached fewer"
+    done
+done
+wait_for 30 no_servers || fail "the server outlived the last of the shared runs"
 
 [ $failures -eq 0 ] && echo "all thumbnail command tests passed"
 exit $((failures > 0))

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "channel/KyRuntimeLock.h"
 #include "channel/KyVexaResource.h"
 #include "support/KyUnicode.h"
 #include "tests/opticor/OpticorTestSupport.h"
@@ -246,6 +247,46 @@ TEST_F(OpticorTest, TheServerEndsOnClose)
     EXPECT_EQ(fRequester->WaitForExit(pid), 0);
     EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), 0u);
     EXPECT_EQ(ForeignSockets(), 0);
+}
+
+TEST_F(OpticorTest, ACloseEndsTheServerOnlyWhenNoOtherClientRemains)
+{
+    struct TCase {
+        const char* Name;
+        bool OtherClient; // another live client holds the clients lock
+        std::int64_t LParam;
+        bool Ends;
+    };
+    const TCase cases[] = {
+        {"the last client closes", false, 0, true},
+        {"another client still uses it", true, 0, false},
+        {"its answer is overdue", true, Opticor_CloseOverdue, true},
+    };
+    const std::string photo = fFiles + "/photo.png";
+    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        TKyRuntimeLock other;
+        std::string reason;
+        ASSERT_TRUE(other.Open(Thumbnail_ClientsLockName, reason)) << reason;
+        if (item.OtherClient) {
+            ASSERT_TRUE(other.TryLock(false));
+        }
+        const int pid = StartServer();
+        TKyMessage close;
+        close.Msg = WM_CLOSE;
+        close.LParam = item.LParam;
+        EXPECT_TRUE(KySendMessage(KyFindEndpoint(Opticor_EndpointName), close));
+        if (item.Ends) {
+            EXPECT_EQ(fRequester->WaitForExit(pid), 0);
+            EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), 0u);
+            continue;
+        }
+        EXPECT_TRUE(fRequester->Request(DecodeFileName(photo), 150, 150, 0).Succeeded);
+        other.Unlock(); // the other client has gone too
+        EXPECT_TRUE(KySendMessage(KyFindEndpoint(Opticor_EndpointName), close));
+        EXPECT_EQ(fRequester->WaitForExit(pid), 0);
+    }
 }
 
 TEST_F(OpticorTest, CopyDataStoresARecordAndAnswersNothing)

@@ -347,23 +347,83 @@ TEST_F(ThumbnailClientTest, ServerThatDoesNotAnswerIsClosedAndTheQueueGoesOn)
     EXPECT_EQ(stuck.LargeImageState(), TImageState::isNoCheck);
 }
 
-TEST_F(ThumbnailClientTest, ServerEndingWithoutAnswerGivesUpItsRequestOnly)
+TEST_F(ThumbnailClientTest, RequestCutOffByItsServersEndGoesToANewServer)
 {
+    struct TCase {
+        const char* Name;
+        int Ends; // times the server ends before answering the request
+        bool Given; // false: it was given up, and the queue went on
+    };
+    const int resends = fClient->ServerResends;
+    const TCase cases[] = {
+        {"ended once: sent again and answered", 1, true},
+        {"ended as often as it may be sent again: still answered", resends, true},
+        {"ended once more: given up", resends + 1, false},
+    };
     OpenServer();
     fStarter.OnStart = [this] {
         OpenServer();
     };
-    TKyFile& lost = Entry(u"lost.jpg");
-    TKyFile& next = Entry(u"next.jpg");
-    fClient->GetThumbnail(next, fLarge, true);
-    fClient->GetThumbnail(lost, fLarge, true);
-    ExpectRequests(1);
-    ASSERT_EQ(PathOf(0), next.Path());
-    CloseServer();
-    fClient->Watch();
-    EXPECT_EQ(next.LargeImageState(), TImageState::isNo);
-    ExpectRequests(2);
-    EXPECT_EQ(PathOf(1), lost.Path());
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        fRequests.clear();
+        fStarter.Files.clear();
+        TKyFile& cut = Entry(u"cut.jpg");
+        TKyFile& next = Entry(u"next.jpg");
+        fClient->GetThumbnail(cut, fLarge, true);
+        fClient->GetThumbnail(next, fLarge, true);
+        for (int end = 0; end < item.Ends; ++end) {
+            ExpectRequests(static_cast<std::size_t>(end) + 1);
+            EXPECT_EQ(PathOf(static_cast<std::size_t>(end)), cut.Path());
+            CloseServer(); // idle end, a crash or another client's close
+            fClient->Watch();
+        }
+        EXPECT_EQ(fStarter.Files.size(), static_cast<std::size_t>(item.Ends));
+        const auto sent = static_cast<std::size_t>(item.Ends);
+        if (item.Given) {
+            ExpectRequests(sent + 1);
+            EXPECT_EQ(PathOf(sent), cut.Path());
+            Answer(true, MakePicture(150, 150, 1));
+            EXPECT_EQ(cut.LargeImageState(), TImageState::isYes);
+        } else {
+            EXPECT_EQ(cut.LargeImageState(), TImageState::isNo);
+        }
+        const std::size_t nextRequest = item.Given ? sent + 1 : sent;
+        ExpectRequests(nextRequest + 1);
+        EXPECT_EQ(PathOf(nextRequest), next.Path());
+        Answer(true, MakePicture(150, 150, 2));
+        EXPECT_EQ(next.LargeImageState(), TImageState::isYes);
+        EXPECT_TRUE(fClient->Idle());
+    }
+}
+
+TEST_F(ThumbnailClientTest, AChannelThatCannotWorkIsRefusedAtOnceWithItsReason)
+{
+    // A FIFO at the server's lock would have every started server end at once and every request wait for it.
+    struct TCase {
+        const char* Name;
+        const char* Entry;
+    };
+    for (const TCase& item : {TCase{"server lock", Opticor_MutexName},
+                              TCase{"region lock", Thumbnail_RegionLockName},
+                              TCase{"clients lock", Thumbnail_ClientsLockName}}) {
+        SCOPED_TRACE(item.Name);
+        const std::string path = fFolder.File("run") + "/vexa/" + item.Entry;
+        ::unlink(path.c_str());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        std::string reason;
+        try {
+            TKyThumbnailDB second(fLoop, fStarter);
+            ADD_FAILURE() << "a client was made";
+        } catch (const ECommonMemoryError& error) {
+            EXPECT_STREQ(error.what(), "共有メモリ[Kestrin_Vexa_Thumbnail]を開けません");
+            reason = error.Reason();
+        }
+        EXPECT_NE(reason.find(path), std::string::npos) << reason;
+        EXPECT_NE(reason.find("通常のファイルではありません"), std::string::npos) << reason;
+        EXPECT_TRUE(fStarter.Files.empty());
+        ::unlink(path.c_str());
+    }
 }
 
 TEST_F(ThumbnailClientTest, ServerThatNeverAppearsIsAwaitedForABoundedTime)
