@@ -74,17 +74,11 @@ TVexaPopup::TVexaPopup(QObject* aOwner)
     Update_ListViewStyle(kKyListViewStyleReport);
 }
 
-TVexaPopup::~TVexaPopup()
-{
-    delete fPopupProperty;
-    delete fPopupSearchMode;
-    delete fPopupListViewStyle;
-    delete fPopupListView;
-}
+TVexaPopup::~TVexaPopup() = default;
 
-QMenu* TVexaPopup::NewPopup()
+std::unique_ptr<QMenu> TVexaPopup::NewPopup()
 {
-    auto* menu = new QMenu;
+    auto menu = std::make_unique<QMenu>();
     menu->setSeparatorsCollapsible(false);
     return menu;
 }
@@ -116,7 +110,7 @@ QMenu* TVexaPopup::SubMenu(QMenu* aMenu, const char* aCaption, std::int32_t aIma
 void TVexaPopup::BuildProperty()
 {
     fPopupProperty = NewPopup();
-    QMenu* menu = fPopupProperty;
+    QMenu* menu = fPopupProperty.get();
     MenuItem(menu, text::Property, kKyImageProperty, &TVexaPopup::OnProperty);
     menu->addSeparator();
     fMenuItem_Property_Back = MenuItem(menu, text::Back, kKyImageBack, &TVexaPopup::OnBack);
@@ -169,7 +163,7 @@ void TVexaPopup::BuildProperty()
 void TVexaPopup::BuildListViewStyle()
 {
     fPopupListViewStyle = NewPopup();
-    QMenu* menu = fPopupListViewStyle;
+    QMenu* menu = fPopupListViewStyle.get();
     fMenuItem_ListViewStyle_ListViewStyle_Icon =
         MenuItem(menu, text::ListViewStyle_Icon, kKyImageThumbnail, &TVexaPopup::OnListViewStyle_Icon);
     fMenuItem_ListViewStyle_ListViewStyle_Report =
@@ -185,7 +179,7 @@ void TVexaPopup::BuildListViewStyle()
 void TVexaPopup::BuildSearchMode()
 {
     fPopupSearchMode = NewPopup();
-    QMenu* menu = fPopupSearchMode;
+    QMenu* menu = fPopupSearchMode.get();
     fMenuItem_SearchMode_All = MenuItem(menu, text::SearchMode_All, kKyImageSearchAll, &TVexaPopup::OnSearchMode_All);
     fMenuItem_SearchMode_ActiveFolder =
         MenuItem(menu, text::SearchMode_ActiveFolder, kKyImageActiveFolder, &TVexaPopup::OnSearchMode_ActiveFolder);
@@ -200,7 +194,7 @@ void TVexaPopup::BuildSearchMode()
 void TVexaPopup::BuildListView()
 {
     fPopupListView = NewPopup();
-    QMenu* menu = fPopupListView;
+    QMenu* menu = fPopupListView.get();
     MenuItem(menu, text::ListView_Open, -1, &TVexaPopup::OnListView_Open);
     MenuItem(menu, text::ListView_OpenLocation, -1, &TVexaPopup::OnListView_OpenLocation);
     QMenu* copy = SubMenu(menu, text::ListView_CopyAsText, -1);
@@ -223,9 +217,9 @@ void TVexaPopup::BuildListView()
 void TVexaPopup::SetImageList(const TKyImageList* aImageList)
 {
     fImageList = aImageList;
-    ApplyImages(fPopupProperty);
-    ApplyImages(fPopupSearchMode);
-    ApplyImages(fPopupListViewStyle);
+    ApplyImages(fPopupProperty.get());
+    ApplyImages(fPopupSearchMode.get());
+    ApplyImages(fPopupListViewStyle.get());
 }
 
 void TVexaPopup::ApplyImages(QMenu* aMenu)

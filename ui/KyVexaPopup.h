@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QObject>
 
@@ -24,7 +25,8 @@ inline constexpr std::int32_t kKyListViewStyleReport = 3;
 // with the clicked item, and only when bound; the menus hold no logic of their own beyond keeping check marks,
 // enabled states and pictures in step with the search mode and the list style. Check marks change only
 // through the setters: a click on a checkable item leaves its mark to whoever handles the event.
-// The menus and their items belong to this object (top-level popups, freed with it); the main window owns it.
+// The four menus are top-level popups owned here (their items and submenus are their children); the main window
+// owns this object.
 class TVexaPopup final : public QObject
 {
 public:
@@ -44,11 +46,11 @@ public:
     void ListView_SelectAll_Enabled(bool aEnabled);
     void ListView_CountLimit_Checked(bool aChecked);
 
-    QMenu* PopupProperty() const noexcept { return fPopupProperty; }
-    QMenu* PopupSearchMode() const noexcept { return fPopupSearchMode; }
-    QMenu* PopupListViewStyle() const noexcept { return fPopupListViewStyle; }
+    QMenu* PopupProperty() const noexcept { return fPopupProperty.get(); }
+    QMenu* PopupSearchMode() const noexcept { return fPopupSearchMode.get(); }
+    QMenu* PopupListViewStyle() const noexcept { return fPopupListViewStyle.get(); }
     // The main window refreshes "全て選択" and "表示数を制限する" from this menu's aboutToShow.
-    QMenu* PopupListView() const noexcept { return fPopupListView; }
+    QMenu* PopupListView() const noexcept { return fPopupListView.get(); }
     // The two "ソート" submenus, which the controller fills with one item per visible column.
     QMenu* MenuItem_Property_ListView_Sort() const noexcept { return fMenuItem_Property_ListView_Sort; }
     QMenu* MenuItem_ListViewStyle_ListView_Sort() const noexcept { return fMenuItem_ListViewStyle_ListView_Sort; }
@@ -86,7 +88,7 @@ public:
 private:
     using TEventField = TKyNotifyEvent TVexaPopup::*;
 
-    static QMenu* NewPopup();
+    static std::unique_ptr<QMenu> NewPopup();
     QAction* MenuItem(QMenu* aMenu, const char* aCaption, std::int32_t aImageIndex, TEventField aEvent);
     QMenu* SubMenu(QMenu* aMenu, const char* aCaption, std::int32_t aImageIndex);
     void BuildProperty();
@@ -95,7 +97,7 @@ private:
     void BuildListView();
     void ApplyImages(QMenu* aMenu);
 
-    QMenu* fPopupProperty = nullptr;
+    std::unique_ptr<QMenu> fPopupProperty;
     QAction* fMenuItem_Property_Back = nullptr;
     QAction* fMenuItem_Property_Forward = nullptr;
     QAction* fMenuItem_Property_UpperFolder = nullptr;
@@ -114,19 +116,19 @@ private:
     QAction* fMenuItem_Property_File_Open = nullptr;
     QAction* fMenuItem_Property_File_OpenAs = nullptr;
 
-    QMenu* fPopupSearchMode = nullptr;
+    std::unique_ptr<QMenu> fPopupSearchMode;
     QAction* fMenuItem_SearchMode_All = nullptr;
     QAction* fMenuItem_SearchMode_ActiveFolder = nullptr;
     QAction* fMenuItem_SearchMode_SubFolder = nullptr;
     QAction* fMenuItem_SearchMode_Explorer = nullptr;
 
-    QMenu* fPopupListViewStyle = nullptr;
+    std::unique_ptr<QMenu> fPopupListViewStyle;
     QAction* fMenuItem_ListViewStyle_ListViewStyle_Icon = nullptr;
     QAction* fMenuItem_ListViewStyle_ListViewStyle_Report = nullptr;
     QMenu* fMenuItem_ListViewStyle_ListView_Sort = nullptr;
     QAction* fMenuItem_ListViewStyle_ListView_ChangeIconSize = nullptr;
 
-    QMenu* fPopupListView = nullptr;
+    std::unique_ptr<QMenu> fPopupListView;
     QAction* fMenuItem_ListView_SelectAll = nullptr;
     QAction* fMenuItem_ListView_CountLimit = nullptr;
 

@@ -97,8 +97,8 @@ TFrameControlPanel::TFrameControlPanel(QWidget* aParent)
     fSplitterSearch->addWidget(fESearch);
     fSplitterSearch->setStretchFactor(0, 0);
     fSplitterSearch->setStretchFactor(1, 1);
+    // the box's line edit hands its focus to the box, so keys reach the box first
     fESearch->installEventFilter(this);
-    fESearch->lineEdit()->installEventFilter(this);
 
     fPanelRightButtons = new QWidget(this);
     fBtnSearch = NewButton(fPanelRightButtons, ButtonWidth, kKyImageSearch, text::HintSearch);
