@@ -1,10 +1,12 @@
 #include "cli/CliCommon.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -47,14 +49,14 @@ void PrintError(std::u16string_view aText)
     WriteBytes(stderr, TextToUtf8(aText) + "\n");
 }
 
-namespace
-{
-
 bool StandardErrorIsTerminal()
 {
     static const bool terminal = isatty(STDERR_FILENO) != 0;
     return terminal;
 }
+
+namespace
+{
 
 bool gProgressShown = false;
 
@@ -116,13 +118,63 @@ std::string AbsolutePath(const std::string& aPath)
     while (position < whole.size()) {
         const std::size_t end = std::min(whole.find('/', position), whole.size());
         const std::string_view part(whole.data() + position, end - position);
-        if (!part.empty() && part != ".") {
+        if (part == "..") {
+            result.resize(result.find_last_of('/') == std::string::npos ? 0 : result.find_last_of('/'));
+        } else if (!part.empty() && part != ".") {
             result += '/';
             result += part;
         }
         position = end + 1;
     }
     return result.empty() ? "/" : result;
+}
+
+bool StandardOutputIsTerminal()
+{
+    static const bool terminal = isatty(STDOUT_FILENO) != 0;
+    return terminal;
+}
+
+std::u16string EscapeForTerminal(std::u16string_view aText)
+{
+    static constexpr char16_t kNamed[][2] =
+        {{u'\a', u'a'}, {u'\b', u'b'}, {u'\t', u't'}, {u'\n', u'n'}, {u'\v', u'v'}, {u'\f', u'f'}, {u'\r', u'r'}};
+    std::u16string out;
+    out.reserve(aText.size());
+    for (const char16_t unit : aText) {
+        // A byte that is not UTF-8 stands as U+DC80..U+DCFF (see KyUnicode.h): shown as that byte.
+        const bool foreignByte = unit >= 0xDC80 && unit <= 0xDCFF;
+        const bool control = unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+        if (unit == u'\\') {
+            out += u"\\\\";
+        } else if (!foreignByte && !control) {
+            out += unit;
+        } else if (const auto* named = std::find_if(std::begin(kNamed),
+                                                    std::end(kNamed),
+                                                    [unit](const auto& aPair) {
+                                                        return aPair[0] == unit;
+                                                    });
+                   named != std::end(kNamed)) {
+            out += u'\\';
+            out += named[0][1];
+        } else {
+            // Octal of the byte; a C1 control is shown as the two bytes UTF-8 gives it.
+            const auto octal = [&out](unsigned aByte) {
+                out += u'\\';
+                for (int shift = 6; shift >= 0; shift -= 3)
+                    out += static_cast<char16_t>(u'0' + ((aByte >> shift) & 7));
+            };
+            if (foreignByte) {
+                octal(unit - 0xDC00u);
+            } else if (unit >= 0x80) {
+                octal(0xC0u | (unit >> 6));
+                octal(0x80u | (unit & 0x3Fu));
+            } else {
+                octal(unit);
+            }
+        }
+    }
+    return out;
 }
 
 void AddCatalogueOrWord(const std::string& aArg, std::string& aCatalogue, std::vector<std::u16string>& aWords)

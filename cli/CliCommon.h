@@ -26,8 +26,16 @@ int UsageError(std::u16string_view aMessage);
 std::u16string ArgText(const char* aArgument);
 // A whole decimal number in [aMin, aMax]; false for anything else.
 bool ParseInteger(std::string_view aText, long long aMin, long long aMax, long long& aValue);
-// An absolute path without "." components, doubled or trailing delimiters ("/" stays "/").
+// An absolute path without "." or ".." components, doubled or trailing delimiters ("/" stays "/"): ".." takes
+// away the component before it as it stands, links are not resolved.
 std::string AbsolutePath(const std::string& aPath);
+
+// Whether standard output or standard error is a terminal, where names are shown escaped.
+bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
+// aText with what a terminal would act on or not show (control characters, bytes that are not UTF-8) and the
+// backslash written as C escapes ("\n", "\033", "\\"), as ls -b shows names.
+std::u16string EscapeForTerminal(std::u16string_view aText);
 
 // A positional argument of a command over a catalogue: the first is the catalogue file, the rest are search words.
 void AddCatalogueOrWord(const std::string& aArg, std::string& aCatalogue, std::vector<std::u16string>& aWords);

@@ -37,6 +37,9 @@ int RunInfo(const std::vector<std::string>& aArgs)
         return kExitUsage;
     }
     const TVexaBase& base = vexa.Base();
+    const auto shown = [](std::u16string_view aText) {
+        return StandardOutputIsTerminal() ? EscapeForTerminal(aText) : std::u16string(aText);
+    };
     std::u16string out;
     const std::u16string lastUpdate = DateTimeString(base.LastUpdate());
     out += u"最終更新：" + (lastUpdate.empty() ? u"-" : lastUpdate) + u"\n";
@@ -48,11 +51,12 @@ int RunInfo(const std::vector<std::string>& aArgs)
     out += u"検索フォルダー：\n";
     for (int i = 0; i < base.RootDirs().Count(); ++i) {
         const TKyKeyValueItem& item = base.RootDirs().KeyValueItem(i);
-        out += u"  " + item.Key + u"\t" + item.Value + u"\t" + (item.Visible ? u"検索する" : u"検索しない") + u"\n";
+        out += u"  " + shown(item.Key) + u"\t" + shown(item.Value) + u"\t"
+            + (item.Visible ? u"検索する" : u"検索しない") + u"\n";
     }
     out += u"件数：" + Utf8ToText(std::to_string(base.Count())) + u"\n";
     for (const TKyFile* root : base.RootFiles().Items())
-        out += u"  " + std::u16string(root->Name()) + u"\t" + root->Path() + u"\t" + GetCountString(*root) + u"\n";
+        out += u"  " + shown(root->Name()) + u"\t" + shown(root->Path()) + u"\t" + GetCountString(*root) + u"\n";
     PrintOut(out);
     return kExitOk;
 }

@@ -1,12 +1,16 @@
 // vexa-cli scan: builds or rescans a catalogue file.
+#include <cerrno>
 #include <chrono>
 #include <optional>
+
+#include <sys/stat.h>
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
 #include "cli/CliCommon.h"
 #include "support/KyEventLoop.h"
+#include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
 
 namespace vexa::cli
@@ -30,11 +34,14 @@ std::u16string CountText(int aCount)
     return Utf8ToText(std::to_string(aCount));
 }
 
-// NAME=PATH, or a bare PATH shown under its last component.
+// NAME=PATH, or a bare PATH shown under its last component. An empty PATH is no folder (not the current one).
 bool ParseRoot(const std::string& aValue, std::pair<std::u16string, std::u16string>& aRoot)
 {
     const std::size_t equals = aValue.find('=');
-    const std::string path = AbsolutePath(equals == std::string::npos ? aValue : aValue.substr(equals + 1));
+    const std::string given = equals == std::string::npos ? aValue : aValue.substr(equals + 1);
+    if (given.empty())
+        return false;
+    const std::string path = AbsolutePath(given);
     if (equals == std::string::npos) {
         const std::size_t slash = path.find_last_of('/');
         aRoot.first = DecodeFileName(path.size() == 1 ? path : path.substr(slash + 1));
@@ -42,7 +49,28 @@ bool ParseRoot(const std::string& aValue, std::pair<std::u16string, std::u16stri
         aRoot.first = DecodeFileName(aValue.substr(0, equals));
     }
     aRoot.second = DecodeFileName(path);
-    return !aRoot.first.empty() && !(equals != std::string::npos && equals + 1 == aValue.size());
+    return !aRoot.first.empty();
+}
+
+// A search folder that is missing or no folder is kept as an empty root, as the scan records it; the user hears
+// of it, since such a root is most often a mistyped path.
+void TellOfMissingFolders(const TKyKeyValueList& aFolders)
+{
+    for (int i = 0; i < aFolders.Count(); ++i) {
+        if (!aFolders.KeyValueItem(i).Visible)
+            continue;
+        const std::u16string& path = aFolders.Values(i);
+        const std::u16string shown = StandardErrorIsTerminal() ? EscapeForTerminal(path) : path;
+        struct stat info {
+        };
+        const int error = stat(EncodeFileName(path).c_str(), &info) == 0 ? 0 : errno;
+        if (error != 0)
+            PrintError(u"vexa-cli: 検索フォルダーがありません（空の検索フォルダーとして記録します）：" + shown + u"（"
+                       + ErrnoText(error) + u"）");
+        else if (!S_ISDIR(info.st_mode))
+            PrintError(u"vexa-cli: 検索フォルダーがフォルダーではありません（空の検索フォルダーとして記録します）："
+                       + shown);
+    }
 }
 
 int ParseScanOptions(const std::vector<std::string>& aArgs, TScanOptions& aOptions)
@@ -61,7 +89,8 @@ int ParseScanOptions(const std::vector<std::string>& aArgs, TScanOptions& aOptio
             if (!value(text))
                 return UsageError(u"--root には 名前=フォルダー を指定してください。");
             if (!ParseRoot(text, root))
-                return UsageError(u"--root の指定が正しくありません：" + Utf8ToText(text));
+                return UsageError(u"--root の指定が正しくありません（名前とフォルダーは空にできません）：「"
+                                  + Utf8ToText(text) + u"」");
             aOptions.Roots.push_back(std::move(root));
         } else if (arg == "--limit") {
             long long count = 0;
@@ -116,6 +145,13 @@ int RunScan(const std::vector<std::string>& aArgs)
     if (const int status = ParseScanOptions(aArgs, options); status != kExitOk)
         return status;
 
+    // What stands at the catalogue's path is checked before a scan that may take long.
+    std::u16string saveError;
+    if (!TVexa::CanSaveTo(options.Catalogue, saveError)) {
+        PrintError(saveError);
+        return kExitUsage;
+    }
+
     TKyPosixFileSystem fileSystem;
     TKyEventLoop loop;
     TVexa vexa(fileSystem, loop);
@@ -133,6 +169,7 @@ int RunScan(const std::vector<std::string>& aArgs)
             vexa.Base().RootDirs().AddKeyValue(name, path, true);
     }
     ApplyConditions(options, vexa.Base());
+    TellOfMissingFolders(vexa.Base().RootDirs());
 
     vexa.OnThreadProcess = [](TVexa& aVexa) {
         PrintProgress(texts::kScanTotal + CountText(aVexa.BaseThread()->Count()));

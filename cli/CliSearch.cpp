@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
@@ -36,6 +38,7 @@ struct TSearchOptions {
     std::optional<std::vector<TKySortType>> Columns;
     std::optional<int> MaxCount;
     std::optional<std::string> QueriesFile; // bytes, as given; "-" is standard input
+    bool Null = false; // records end with NUL instead of LF, and names go out as they are
 };
 
 template<typename T>
@@ -153,6 +156,8 @@ int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aO
             if (!ParseInteger(text, 1, INT32_MAX, count))
                 return args.Wrong(text);
             aOptions.MaxCount = static_cast<int>(count);
+        } else if (arg == "-0" || arg == "--null") {
+            aOptions.Null = true;
         } else if (arg == "--queries") {
             if (!args.Value(text))
                 return args.Missing();
@@ -202,29 +207,40 @@ void ApplyMode(TModeChoice aMode, TKyVexaCommand& aState)
     }
 }
 
+char16_t RecordEnd(const TSearchOptions& aOptions)
+{
+    return aOptions.Null ? u'\0' : u'\n';
+}
+
 // One line per entry of the result list, up to the limit; true when any line was printed.
 bool PrintResult(const TKyFileList& aResult, const TSearchOptions& aOptions)
 {
     const int count = aOptions.MaxCount ? std::min(*aOptions.MaxCount, aResult.Count()) : aResult.Count();
     const std::vector<TKySortType> columns = aOptions.Columns ? *aOptions.Columns : DefaultVisibleColumns();
+    // A name may hold any character but the delimiter and NUL: a terminal is shown escapes, a script that must
+    // tell every name apart asks for NUL-terminated records.
+    const bool escaped = !aOptions.Null && StandardOutputIsTerminal();
+    const auto field = [escaped](std::u16string_view aText) {
+        return escaped ? EscapeForTerminal(aText) : std::u16string(aText);
+    };
     std::u16string out;
     for (int i = 0; i < count; ++i) {
         const TKyFile& file = *aResult.GetFile(i);
         switch (aOptions.Format) {
         case TOutputFormat::Path:
-            out += file.Path();
+            out += field(file.Path());
             break;
         case TOutputFormat::Name:
-            out += file.DataName();
+            out += field(file.DataName());
             break;
         case TOutputFormat::AsIs:
             for (const TKySortType column : columns) {
-                out += GetColumnText(file, column);
+                out += field(GetColumnText(file, column));
                 out += u'\t';
             }
             break;
         }
-        out += u'\n';
+        out += RecordEnd(aOptions);
         if (out.size() >= 32768) {
             PrintOut(out);
             out.clear();
@@ -291,19 +307,49 @@ std::u16string QueriesFileName(const std::string& aPath)
 
 int QueriesFileError(const std::string& aPath, int aError)
 {
-    PrintError(u"vexa-cli: 検索語のファイルを読めません：" + QueriesFileName(aPath) + u"（" + ErrnoText(aError)
-               + u"）");
+    const std::u16string reason =
+        aError == kErrorTooLarge ? u"1 行が長すぎます。1 行は 1 MiB までです" : ErrnoText(aError);
+    PrintError(u"vexa-cli: 検索語のファイルを読めません：" + QueriesFileName(aPath) + u"（" + reason + u"）");
     return kExitUsage;
 }
 
+// A queries file other than standard input: a regular file, opened without waiting on a FIFO's writer.
+TFileHandle OpenQueriesFile(const std::string& aPath, int& aError)
+{
+    const int fd = open(aPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {
+    };
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        aError = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        aError = S_ISDIR(info.st_mode) ? EISDIR : kErrorNotRegularFile;
+    } else if (std::FILE* stream = fdopen(fd, "rb")) {
+        return TFileHandle(stream);
+    } else {
+        aError = errno;
+    }
+    if (fd >= 0)
+        close(fd);
+    return nullptr;
+}
+
+// No query is longer than this many bytes; a longer line (of a file that is no queries file, or of a stream that
+// never ends a line) is refused before it takes up memory.
+constexpr std::size_t kMaxQueryLine = std::size_t(1) << 20;
+
 // One line without its LF and without a CR before it; false at the end of the input, and on a read error with
-// aError set to its errno value.
+// aError set to its errno value (kErrorTooLarge for a line past kMaxQueryLine).
 bool ReadLine(std::FILE* aStream, std::string& aLine, int& aError)
 {
     aLine.clear();
     int c = EOF;
-    while ((c = getc_unlocked(aStream)) != EOF && c != '\n')
+    while ((c = getc_unlocked(aStream)) != EOF && c != '\n') {
+        if (aLine.size() == kMaxQueryLine) {
+            aError = kErrorTooLarge;
+            return false;
+        }
         aLine += static_cast<char>(c);
+    }
     if (c == EOF && std::ferror(aStream)) {
         aError = errno;
         return false;
@@ -330,14 +376,12 @@ int RunSearch(const std::vector<std::string>& aArgs)
         if (*options.QueriesFile == "-") {
             queries = stdin;
         } else {
-            ownQueries.reset(std::fopen(options.QueriesFile->c_str(), "rb"));
+            int error = 0;
+            ownQueries = OpenQueriesFile(*options.QueriesFile, error);
             if (!ownQueries)
-                return QueriesFileError(*options.QueriesFile, errno);
+                return QueriesFileError(*options.QueriesFile, error);
             queries = ownQueries.get();
         }
-        struct stat info;
-        if (fstat(fileno(queries), &info) == 0 && S_ISDIR(info.st_mode))
-            return QueriesFileError(*options.QueriesFile, EISDIR);
     }
 
     TKyPosixFileSystem fileSystem;
@@ -378,7 +422,7 @@ int RunSearch(const std::vector<std::string>& aArgs)
     int readError = 0;
     while (ReadLine(queries, line, readError)) {
         anyPrinted = RunQuery(base, folder, options, DecodeFileName(line), result) || anyPrinted;
-        PrintOut(u"\n");
+        PrintOut(std::u16string(1, RecordEnd(options)));
         std::fflush(stdout);
     }
     if (readError != 0)

@@ -221,8 +221,11 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
         return kExitFailed;
     }
     client->Handle = endpoint.Handle();
-    client->OnProcessMessages = [&loop](std::chrono::milliseconds aTimeout) {
+    client->OnProcessMessages = [&loop, &client](std::chrono::milliseconds aTimeout) {
         loop.ProcessEvents(aTimeout);
+        // Ctrl+C also ends a wait for the server or for another run's turn at the region.
+        if (Interrupted())
+            client->Clear();
     };
     client->SetDBSave(true);
     if (!client->SetDB(options.Cache, options.Width, options.Height)) {
