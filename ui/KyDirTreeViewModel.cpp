@@ -267,8 +267,11 @@ bool TKyDirTreeViewModel::setData(const QModelIndex& aIndex, const QVariant& aVa
     if (text == node->Text)
         return false;
     std::u16string newName = text.toStdU16String();
-    if (!fVexa->ChangeName(node->File, newName))
+    if (!fVexa->ChangeName(node->File, newName)) {
+        // The catalogue looks the entry up first: one found gone from disk is grey from now on.
+        emit dataChanged(aIndex, aIndex, {Qt::ForegroundRole});
         return false;
+    }
     TKyFile* file = node->File;
     // A search folder's node shows its display name, every other node the entry's name on disk.
     if (file->Parent())

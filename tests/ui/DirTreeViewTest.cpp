@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/KyFile.h"
+#include "catalogue/KyFileList.h"
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
 #include "support/KyEventLoop.h"
@@ -110,11 +111,15 @@ TEST_F(DirTreeViewTest, ChildrenAreMadeOnlyWhenTheirFolderIsExpandedAndOnlyOnce)
 {
     const QModelIndex root = RootNode();
     ASSERT_TRUE(root.isValid());
+    // The catalogue's children in an order that is not the names', whatever order the disk listed them in.
+    TKyFileList& listed = *RootEntry()->ChildFiles();
+    listed.Sort(TKySortType::stName, false);
+    listed.SetSortState(TKySortType::stNone, false);
     EXPECT_TRUE(fTree.model()->hasChildren(root)); // the expand button, before any child node exists
     EXPECT_EQ(fTree.model()->rowCount(root), 0);
 
     fTree.expand(root);
-    // Folders only, by name, whatever order the disk listed them in.
+    // Folders only, by name.
     const std::vector<QString> folders{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("only-files")};
     EXPECT_EQ(ChildTexts(root), folders);
     const QModelIndex b = fTree.model()->index(1, 0, root);
