@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QStackedLayout>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "ui/KyListViewDelegate.h"
 #include "ui/KyListViewHeader.h"
 
 namespace vexa
@@ -24,39 +24,6 @@ constexpr int kRowPadding = 4;
 constexpr int kLargeIconDefault = 150;
 constexpr int kLabelLines = 2; // lines of the name under a large picture
 constexpr int kCellPadding = 8;
-
-// Draws like the standard delegate, but its size never asks the model: a view sampling one row's size hint would
-// make the owner fill a row nobody sees. The icon view puts the picture above a centred name.
-class TKyListViewDelegate final : public QStyledItemDelegate
-{
-public:
-    TKyListViewDelegate(QObject* aParent, bool aIconView)
-        : QStyledItemDelegate(aParent)
-        , fIconView(aIconView)
-    {
-    }
-
-    void SetItemSize(QSize aValue) { fItemSize = aValue; }
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return fItemSize; }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* aOption, const QModelIndex& aIndex) const override
-    {
-        QStyledItemDelegate::initStyleOption(aOption, aIndex);
-        if (!fIconView)
-            return;
-        aOption->decorationPosition = QStyleOptionViewItem::Top;
-        aOption->decorationAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        aOption->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
-        aOption->features |= QStyleOptionViewItem::WrapText;
-        aOption->textElideMode = Qt::ElideRight;
-    }
-
-private:
-    bool fIconView;
-    QSize fItemSize;
-};
 
 } // namespace
 
@@ -100,7 +67,10 @@ TKyListView::TKyListView(QWidget* aParent)
     fReportView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     fReportView->verticalHeader()->hide();
     fReportView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int rowHeight = std::max(fontMetrics().height(), kSmallIconSize) + kRowPadding;
+    // Japanese glyphs come from a fallback font whose lines are taller than the interface font's.
+    const int textHeight =
+        std::max(fontMetrics().height(), fontMetrics().boundingRect(QStringLiteral("漢字かなAg…")).height());
+    const int rowHeight = std::max(textHeight, kSmallIconSize) + kRowPadding;
     fReportView->verticalHeader()->setMinimumSectionSize(1);
     fReportView->verticalHeader()->setDefaultSectionSize(rowHeight);
     reportDelegate->SetItemSize(QSize(-1, rowHeight));
