@@ -31,6 +31,8 @@ inline constexpr char Opticor_FileName[] = "Opticor.ex_";
 // Held exclusively by the requester whose record is in the shared region, from writing it until its answer has
 // been read: requesters of several programs share the one region.
 inline constexpr char Thumbnail_RegionLockName[] = "Kestrin_Vexa_Thumbnail.lock";
+// Held shared by every requester waiting for the region lock, so that one letting go knows to let them go first.
+inline constexpr char Thumbnail_RegionWaitName[] = "Kestrin_Vexa_Thumbnail.wait";
 // Held shared by every live thumbnail client: a server asked to close stays while another client holds it.
 inline constexpr char Thumbnail_ClientsLockName[] = "Kestrin_Vexa_Thumbnail.clients";
 // lParam of the WM_CLOSE a requester sends a server whose answer is long overdue: it closes even while other

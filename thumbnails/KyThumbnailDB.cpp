@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -76,8 +77,9 @@ TKyThumbnailDB::TKyThumbnailDB(TKyMainThreadDispatcher& aDispatcher, TKyProcessS
 {
     ServerFolder = KyProgramFolder();
     std::string reason;
-    if (!fRegionLock.Open(Thumbnail_RegionLockName, reason) || !fClientsLock.Open(Thumbnail_ClientsLockName, reason)
-        || !CheckLockFile(Opticor_MutexName, reason) || !fClientsLock.Lock(false))
+    if (!fRegionLock.Open(Thumbnail_RegionLockName, reason) || !fRegionWaitLock.Open(Thumbnail_RegionWaitName, reason)
+        || !fClientsLock.Open(Thumbnail_ClientsLockName, reason) || !CheckLockFile(Opticor_MutexName, reason)
+        || !fClientsLock.Lock(false))
         throw ECommonMemoryError(KyCommonMemoryOpenText(Thumbnail_StreamName), reason);
 }
 
@@ -279,28 +281,44 @@ TKyEndpointHandle TKyThumbnailDB::WaitForServer()
 
 bool TKyThumbnailDB::LockRegion()
 {
-    if (fRegionLock.Locked() || fRegionLock.TryLock(true))
+    if (fRegionLock.Locked())
+        return true;
+    // A client that has just let go while others wait lets one of them go first, so that none waits for long.
+    const bool yield = std::exchange(fRegionYield, false);
+    if (!yield && fRegionLock.TryLock(true))
         return true;
     // Another client's request and answer are in the region; its holder lets go once it has read the answer.
     const TClock::time_point deadline = Now() + AnswerWait + ServerWait;
     fServerWaiting = true;
-    while (!fRegionLock.TryLock(true) && Now() < deadline && fServerItem) {
+    static_cast<void>(fRegionWaitLock.Lock(false));
+    do {
         if (OnProcessMessages)
             OnProcessMessages(kRegionPoll);
         else
             std::this_thread::sleep_for(kRegionPoll);
-    }
+    } while (!fRegionLock.TryLock(true) && Now() < deadline && fServerItem);
+    fRegionWaitLock.Unlock();
     fServerWaiting = false;
     if (fRegionLock.Locked() && !fServerItem)
         fRegionLock.Unlock();
     return fRegionLock.Locked();
 }
 
+void TKyThumbnailDB::UnlockRegion() noexcept
+{
+    if (!fRegionLock.Locked())
+        return;
+    fRegionLock.Unlock();
+    // Waiters hold the wait lock shared while they wait.
+    fRegionYield = !fRegionWaitLock.TryLock(true);
+    fRegionWaitLock.Unlock();
+}
+
 void TKyThumbnailDB::EndServerRequest() noexcept
 {
     fServerToken = 0;
     fServerTarget = 0;
-    fRegionLock.Unlock();
+    UnlockRegion();
 }
 
 bool TKyThumbnailDB::SendToServer()
@@ -313,7 +331,7 @@ bool TKyThumbnailDB::SendToServer()
     const TKyEndpointHandle server = WaitForServer();
     // Clear while the server was awaited took the item.
     if (!fServerItem || server == 0) {
-        fRegionLock.Unlock();
+        UnlockRegion();
         return false;
     }
     const TKyThumbnailItem& item = *fServerItem;
@@ -325,12 +343,12 @@ bool TKyThumbnailDB::SendToServer()
         item.AddImageList ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item.ImageList)) : 0;
     record.Style = IsSpecialIcon(item.KyFile->Ext()) ? 1 : 0;
     if (!KyWriteCDRequest(*fStrm, record, item.KyFile->Path())) {
-        fRegionLock.Unlock();
+        UnlockRegion();
         return false;
     }
     if (!KyPostMessage(server, FM_THUMBNAIL, Handle, 0)) {
         // The server ended between being found and being asked.
-        fRegionLock.Unlock();
+        UnlockRegion();
         return fServerResendCount++ < ServerResends && SendToServer();
     }
     fServerToken = record.Data;
@@ -383,7 +401,7 @@ void TKyThumbnailDB::SetThumbnail(bool aSucceed)
         bmp.Fill(0xFF000000u);
     }
     // Read: other clients may write the region now.
-    fRegionLock.Unlock();
+    UnlockRegion();
     std::unique_ptr<TKyThumbnailItem> item = std::move(fServerItem);
     if (!item)
         return;

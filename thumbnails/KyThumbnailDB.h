@@ -124,6 +124,7 @@ private:
     bool SendToServer();
     TKyEndpointHandle WaitForServer();
     bool LockRegion(); // waits, as for the server, until this client may write the region; false: gave up
+    void UnlockRegion() noexcept;
     void EndServerRequest() noexcept; // no answer is awaited any more: the region is free for others
     void On_Server_Ended(); // the server that had the request ended without answering
     void On_DB_GetImgItem(TKyDB& aSender, TKyImgItem& aImgItem);
@@ -151,6 +152,8 @@ private:
     bool fServerCloseAsked = false;
     std::int32_t fServerResendCount = 0; // times fServerItem was sent again
     TKyRuntimeLock fRegionLock; // exclusive while fServerToken is set
+    TKyRuntimeLock fRegionWaitLock; // shared while this client waits for the region lock
+    bool fRegionYield = false; // others waited when this client let go of the region last
     TKyRuntimeLock fClientsLock; // shared for the client's life
     bool fServerWaiting = false; // inside WaitForServer; the server queue is busy
     std::uint64_t fNextSerial = 1;

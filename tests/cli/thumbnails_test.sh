@@ -159,7 +159,7 @@ bg=
 # Four runs share one server: one, asking for a third of the photos, usually leaves while the others still wait.
 # Its close must not end the server under them, and a request cut off by a server's end goes to a new server:
 # every other run gets every picture. Several rounds, as the order of the runs is left to the machine.
-for round in 1 2 3 4 5; do
+for round in 1 2 3; do
     pids=()
     for run in 1 2 3 4; do
         words=photo

@@ -406,7 +406,8 @@ TEST_F(ThumbnailClientTest, AChannelThatCannotWorkIsRefusedAtOnceWithItsReason)
     };
     for (const TCase& item : {TCase{"server lock", Opticor_MutexName},
                               TCase{"region lock", Thumbnail_RegionLockName},
-                              TCase{"clients lock", Thumbnail_ClientsLockName}}) {
+                              TCase{"clients lock", Thumbnail_ClientsLockName},
+                              TCase{"region wait lock", Thumbnail_RegionWaitName}}) {
         SCOPED_TRACE(item.Name);
         const std::string path = fFolder.File("run") + "/vexa/" + item.Entry;
         ::unlink(path.c_str());
@@ -511,6 +512,43 @@ TEST_F(ThumbnailClientTest, SaveAsOpensTheChosenFileWithTheDialogsSettings)
     EXPECT_EQ(fClient->Path(), fFolder.File("mine"));
     fClient.reset();
     EXPECT_EQ(ReadBytes(fFolder.File("mine")).size(), 25u);
+}
+
+// A path no request can carry gets no picture and starts no server; long paths that share their first 300 units
+// reach the server whole, and each picture is found again in the cache by its own whole path.
+TEST_F(ThumbnailClientTest, LongPathsTravelWholeAndTooLongOnesGetNoPicture)
+{
+    OpenServer();
+    OpenCache();
+    TKyFile& tooLong = Entry(std::u16string(5000, u'x') + u".jpg");
+    fClient->GetThumbnail(tooLong, fLarge, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(tooLong.LargeImageState(), TImageState::isNo);
+    EXPECT_TRUE(fRequests.empty());
+    EXPECT_TRUE(fStarter.Files.empty());
+
+    const std::u16string folder = std::u16string(300, u'd') + u"/";
+    TKyFile* const files[] = {&Entry(folder + u"a.jpg"), &Entry(folder + u"b.jpg")};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        fClient->GetThumbnail(*files[i], fLarge, false);
+        ExpectRequests(i + 1);
+        TKyCDRequest record;
+        std::u16string path;
+        ASSERT_TRUE(KyReadCDRequest(fClient->Stream(), record, path));
+        EXPECT_EQ(path, files[i]->Path());
+        Answer(true, MakePicture(150, 150, i + 1));
+        ASSERT_TRUE(WaitIdle());
+    }
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        fClient->GetThumbnail(*files[i], fLarge, true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(fCacheHits, static_cast<int>(i + 1));
+        ASSERT_GE(files[i]->LargeImageIndex(), 0);
+        EXPECT_EQ(*fLarge.Picture(files[i]->LargeImageIndex()), MakePicture(150, 150, i + 1));
+    }
+    EXPECT_EQ(fRequests.size(), 2u);
 }
 
 } // namespace
