@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -52,6 +55,24 @@ TEST_F(QtTranslationsTest, TheContextMenuOfATextFieldReadsInJapanese)
         SCOPED_TRACE(text.toStdString());
         // Japanese from its first character: "元に戻す(&U)", "切り取り(&T)", ...
         EXPECT_GE(text.front().unicode(), 0x3000);
+    }
+}
+
+TEST_F(QtTranslationsTest, QtsOwnFileDialogReadsInJapanese)
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            labels << label->text();
+    }
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QString& text : labels) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar aChar) {
+            return aChar.unicode() >= 0x3000;
+        }));
     }
 }
 
