@@ -275,51 +275,97 @@ TKyDBItemList::Create(const std::string& aPath, std::int32_t aWidth, std::int32_
 {
     aError = {};
     std::unique_ptr<TKyDBItemList> list(new TKyDBItemList(aPath));
-    bool created = false;
-    list->fFileStream = open(aPath.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (list->fFileStream < 0 && errno == ENOENT) {
-        // 0666 lets the umask decide, as for any new file.
-        list->fFileStream = open(aPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created = list->fFileStream >= 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        list->fFileStream = open(aPath.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (list->fFileStream >= 0 || errno != ENOENT)
+            break;
+        switch (list->CreateNew(aWidth, aHeight)) {
+        case TKyCreate::Created:
+            return list;
+        case TKyCreate::Failed:
+            aError.Errno = errno;
+            return nullptr;
+        case TKyCreate::Exists: // made by another program meanwhile: opened as any existing file
+            break;
+        }
     }
     if (list->fFileStream < 0) {
         aError.Errno = errno;
         return nullptr;
     }
-    if (!created) {
-        struct stat info = {};
-        if (fstat(list->fFileStream, &info) != 0) {
-            aError.Errno = errno;
-            return nullptr;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            aError.NotCacheFile = true;
-            return nullptr;
-        }
-        const int flags = fcntl(list->fFileStream, F_GETFL);
-        if (flags < 0 || fcntl(list->fFileStream, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            aError.Errno = errno;
-            return nullptr;
-        }
-        switch (list->LoadFromStream()) {
-        case TKyLoad::Loaded:
-        case TKyLoad::Damaged:
-            break;
-        case TKyLoad::NotCacheFile:
-            aError.NotCacheFile = true;
-            return nullptr;
-        case TKyLoad::Failed:
-            aError.Errno = errno;
-            return nullptr;
-        }
+    struct stat info = {};
+    if (fstat(list->fFileStream, &info) != 0) {
+        aError.Errno = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        aError.NotCacheFile = true;
+        return nullptr;
+    }
+    const int flags = fcntl(list->fFileStream, F_GETFL);
+    if (flags < 0 || fcntl(list->fFileStream, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        aError.Errno = errno;
+        return nullptr;
+    }
+    switch (list->LoadFromStream()) {
+    case TKyLoad::Loaded:
+    case TKyLoad::Damaged:
+        break;
+    case TKyLoad::NotCacheFile:
+        aError.NotCacheFile = true;
+        return nullptr;
+    case TKyLoad::Failed:
+        aError.Errno = errno;
+        return nullptr;
     }
     if (!list->SetSize(aWidth, aHeight)) {
         aError.Errno = errno;
-        if (created)
-            unlink(aPath.c_str());
         return nullptr;
     }
     return list;
+}
+
+TKyDBItemList::TKyCreate TKyDBItemList::CreateNew(std::int32_t aWidth, std::int32_t aHeight)
+{
+    // 0666 lets the umask decide, as for any new file.
+    const std::size_t slash = fPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : fPath.substr(0, slash));
+    fFileStream = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fFileStream >= 0) {
+        // Unnamed until its header is whole: a file a crash left empty would be no cache, and refused.
+        if (!SetSize(aWidth, aHeight))
+            return CloseNew(TKyCreate::Failed);
+        const std::string self = "/proc/self/fd/" + std::to_string(fFileStream);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, fPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return TKyCreate::Created;
+        if (errno == EEXIST)
+            return CloseNew(TKyCreate::Exists);
+        CloseNew(TKyCreate::Failed);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return TKyCreate::Failed;
+    }
+    // A file system without unnamed files, or without /proc: made in place, its header written at once.
+    fFileStream = open(fPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fFileStream < 0)
+        return errno == EEXIST ? TKyCreate::Exists : TKyCreate::Failed;
+    if (SetSize(aWidth, aHeight))
+        return TKyCreate::Created;
+    const int error = errno;
+    unlink(fPath.c_str());
+    errno = error;
+    return CloseNew(TKyCreate::Failed);
+}
+
+TKyDBItemList::TKyCreate TKyDBItemList::CloseNew(TKyCreate aResult) noexcept
+{
+    const int error = errno;
+    close(fFileStream);
+    fFileStream = -1;
+    Clear();
+    fHeaderValid = false;
+    fBroken = false;
+    errno = error;
+    return aResult;
 }
 
 TKyDBItemList::TKyLoad TKyDBItemList::LoadFromStream()

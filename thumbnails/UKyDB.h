@@ -142,9 +142,14 @@ public:
 
 private:
     enum class TKyLoad { Loaded, Damaged, NotCacheFile, Failed };
+    enum class TKyCreate { Created, Exists, Failed };
 
     explicit TKyDBItemList(std::string aPath);
     TKyLoad LoadFromStream();
+    // Makes the missing file at fPath with its header for aWidth x aHeight; Exists when another program made it
+    // first. errno tells why it failed.
+    TKyCreate CreateNew(std::int32_t aWidth, std::int32_t aHeight);
+    TKyCreate CloseNew(TKyCreate aResult) noexcept; // forgets the file being made
     [[nodiscard]] bool SaveHeader(std::int32_t aCount);
     [[nodiscard]] bool Reset();
     std::int64_t SlotPosition(std::int32_t aIndex) const noexcept;

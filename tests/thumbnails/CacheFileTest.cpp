@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,13 @@ TEST_F(CacheFileTest, NewCacheIsA25ByteHeader)
     EXPECT_EQ(list->BitmapSize(), 90054);
     list.reset();
     EXPECT_EQ(ReadBytes(fPath), expected); // closing does not save
+    // Nothing else is left beside it, and its mode is what the umask gives any new file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fFolder.File("")), {}), 1);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat info = {};
+    ASSERT_EQ(::stat(fPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(CacheFileTest, PicturesLandInFixedSlotsAndHeadersFollowAtSave)
