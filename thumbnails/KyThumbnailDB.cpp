@@ -23,7 +23,9 @@ namespace
 constexpr std::chrono::milliseconds kServerPoll{20};
 // Short: the region is busy for one picture of another client, and the server idles while nobody writes.
 constexpr std::chrono::milliseconds kRegionPoll{2};
-constexpr int kServerRestarts = 3; // per wait, for servers that ended at once because the old one was closing
+// Per wait, for servers that ended at once because the old one was still closing: each is started only once the
+// one before has ended, so these cover the old one's end even on a loaded machine.
+constexpr int kServerRestarts = 50;
 
 const char16_t kSaveFileName[] = u"Default.vexath";
 const char16_t kSaveFilter[] = u"Vexaサムネイル(*.vexath)|*.vexath";
@@ -265,10 +267,16 @@ TKyEndpointHandle TKyThumbnailDB::WaitForServer()
     int restarts = 0;
     fServerWaiting = true;
     while ((server = KyFindEndpoint(Opticor_EndpointName)) == 0 && Now() < deadline && fServerItem) {
-        // Started while the old server was still ending, it found the single-instance lock taken and ended.
-        if (restarts < kServerRestarts && fStarter.LastEnded()) {
-            ++restarts;
-            static_cast<void>(ServerExecute(fStarter, ServerFolder));
+        // Started while the old server was still ending, it found the single-instance lock taken and ended; or the
+        // lock has become unusable since this client was made, and no server can start until it is mended.
+        if (fStarter.LastEnded()) {
+            std::string reason;
+            if (!CheckLockFile(Opticor_MutexName, reason))
+                break;
+            if (restarts < kServerRestarts) {
+                ++restarts;
+                static_cast<void>(ServerExecute(fStarter, ServerFolder));
+            }
         }
         if (OnProcessMessages)
             OnProcessMessages(kServerPoll);

@@ -34,9 +34,11 @@ public:
             OnStart();
         return Result;
     }
+    bool LastEnded() noexcept override { return Ended; }
     std::vector<std::string> Files;
     std::string Folder;
     bool Result = true;
+    bool Ended = false; // the program started last has ended
     std::function<void()> OnStart;
 };
 
@@ -451,6 +453,53 @@ TEST_F(ThumbnailClientTest, ServerThatNeverAppearsIsAwaitedForABoundedTime)
         if (item.Started) {
             EXPECT_GE(fNow - start, 2 * fClient->ServerWait);
         }
+    }
+}
+
+TEST_F(ThumbnailClientTest, AServerThatEndsAtOnceIsStartedAgainUnlessItsLockIsUnusable)
+{
+    struct TCase {
+        const char* Name;
+        std::size_t ServingStart; // the start whose server stays and serves; 0: none does
+        bool PlantFifo; // a FIFO stands at the server's lock, planted after the client was made
+    };
+    const TCase cases[] = {
+        {"the old server was still ending at the first start", 3, false},
+        {"the server's lock became a FIFO", 0, true},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        CloseServer();
+        fRequests.clear();
+        fStarter.Files.clear();
+        fStarter.Ended = true;
+        fStarter.OnStart = [this, &item] {
+            if (fStarter.Files.size() == item.ServingStart) {
+                fStarter.Ended = false;
+                OpenServer();
+            }
+        };
+        const std::string lock = fFolder.File("run") + "/vexa/" + Opticor_MutexName;
+        if (item.PlantFifo) {
+            ::unlink(lock.c_str());
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        }
+        TKyFile& a = Entry(u"a.jpg");
+        const auto start = fNow;
+        fClient->GetThumbnail(a, fLarge, true);
+        if (item.ServingStart != 0) {
+            ExpectRequests(1);
+            EXPECT_EQ(fStarter.Files.size(), item.ServingStart);
+            Answer(true, MakePicture(150, 150, 1));
+            EXPECT_EQ(a.LargeImageState(), TImageState::isYes);
+        } else {
+            // Given up at once instead of after the whole wait: no server can start while the lock is a FIFO.
+            EXPECT_EQ(a.LargeImageState(), TImageState::isNo);
+            EXPECT_EQ(fStarter.Files.size(), 1u);
+            EXPECT_LT(fNow - start, fClient->ServerWait);
+            ::unlink(lock.c_str());
+        }
+        EXPECT_TRUE(fClient->Idle());
     }
 }
 
