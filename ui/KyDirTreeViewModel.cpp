@@ -92,7 +92,7 @@ TKyDirTreeViewModel::MakeFolderNode(TNode* aParent, TKyFile* aFile, int aRow) co
 void TKyDirTreeViewModel::AddChildren(const QModelIndex& aIndex)
 {
     TNode* node = NodeOf(aIndex);
-    if (!node || !node->ChildrenPending || !node->File)
+    if (!node || !node->ChildrenPending || !node->File || !BuiltFromCurrent())
         return;
     node->ChildrenPending = false;
     TKyFileList* children = node->File->ChildFiles();
@@ -112,6 +112,11 @@ void TKyDirTreeViewModel::AddChildren(const QModelIndex& aIndex)
             node->Children.push_back(MakeFolderNode(node, child, static_cast<int>(node->Children.size())));
     }
     endInsertRows();
+}
+
+bool TKyDirTreeViewModel::BuiltFromCurrent() const
+{
+    return fVexa && &fVexa->Base() == fBuiltFrom;
 }
 
 TKyFile* TKyDirTreeViewModel::FileOf(const QModelIndex& aIndex) const
@@ -236,8 +241,7 @@ void TKyDirTreeViewModel::fetchMore(const QModelIndex& aParent)
 QVariant TKyDirTreeViewModel::data(const QModelIndex& aIndex, int aRole) const
 {
     const TNode* node = NodeOf(aIndex);
-    // Nodes of a catalogue the holder has replaced point to freed entries.
-    if (!node || !fVexa || &fVexa->Base() != fBuiltFrom)
+    if (!node || !BuiltFromCurrent())
         return {};
     switch (aRole) {
     case Qt::DisplayRole:
@@ -261,7 +265,7 @@ QVariant TKyDirTreeViewModel::data(const QModelIndex& aIndex, int aRole) const
 bool TKyDirTreeViewModel::setData(const QModelIndex& aIndex, const QVariant& aValue, int aRole)
 {
     TNode* node = NodeOf(aIndex);
-    if (aRole != Qt::EditRole || !node || !node->File || !fVexa || &fVexa->Base() != fBuiltFrom)
+    if (aRole != Qt::EditRole || !node || !node->File || !BuiltFromCurrent())
         return false;
     const QString text = aValue.toString();
     if (text == node->Text)

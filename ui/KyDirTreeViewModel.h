@@ -71,6 +71,8 @@ private:
         std::vector<std::unique_ptr<TNode>> Children;
     };
 
+    // False once the holder has installed another catalogue: the nodes then point to freed entries.
+    bool BuiltFromCurrent() const;
     TNode* NodeOf(const QModelIndex& aIndex) const;
     QModelIndex IndexOfNode(const TNode* aNode) const;
     const std::vector<std::unique_ptr<TNode>>& ChildrenOf(const TNode* aNode) const;

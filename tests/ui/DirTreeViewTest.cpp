@@ -303,6 +303,7 @@ TEST_F(DirTreeViewTest, ARescanLeavesNoNodeReadingTheOldCatalogue)
 {
     fTree.OpenFile(Entry("a/c"));
     const QModelIndex oldNode = fTree.currentIndex();
+    const QModelIndex oldFolder = fTree.GetNodeFromFile(Entry("b"));
     fVexa.GetFileList();
     ASSERT_TRUE(fLoop.RunUntil(
         [&] {
@@ -312,6 +313,7 @@ TEST_F(DirTreeViewTest, ARescanLeavesNoNodeReadingTheOldCatalogue)
     // Until the rebuild, nodes answer nothing rather than read freed entries.
     EXPECT_FALSE(fTree.model()->data(oldNode).isValid());
     EXPECT_FALSE(fTree.model()->setData(oldNode, QStringLiteral("z")));
+    fTree.Model().AddChildren(oldFolder); // its children are not made yet
     fTree.SetVexa(&fVexa);
     fTree.OpenFile(Entry("a/c"));
     EXPECT_EQ(fTree.SelectedFile(), Entry("a/c"));
