@@ -74,7 +74,7 @@ TEST_F(LongPathTest, EachLongPathGetsThePictureOfItsOwnFile)
     const std::string prefixFile = common.substr(0, 258);
     std::string deep = common;
     while (deep.size() < 4000 - 200 - 11)
-        deep += "/" + std::string(200, 'e');
+        deep += "/" + std::string(199, 'e') + "\xFF"; // a byte that is no UTF-8
     deep += "/" + std::string(4000 - 11 - deep.size() - 1, 'f');
     const std::string shortFolder = common + "/" + std::string(300 - common.size() - 1 - 11, 'g');
     ASSERT_TRUE(std::filesystem::create_directories(deep));
