@@ -15,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -65,26 +66,45 @@ std::unique_ptr<TKyListView> NewList(TViewStyle aStyle)
     return list;
 }
 
-// Posted layouts run, then the whole control is painted.
-void PaintScreen(TKyListView& aList)
+// Counts the paints of the view the user sees.
+class TPaintCounter final : public QObject
 {
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(aList.grab());
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* aWatched, QEvent* aEvent) override
+    {
+        if (aEvent->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(aWatched, aEvent);
+    }
+};
+
+// Runs the event loop as the window would until the view has painted once more: posted layouts, then the paint
+// into the window's backing store, as on a screen. One paint, no extra rendering for the measurement.
+void PaintScreen(TPaintCounter& aCounter)
+{
+    const int before = aCounter.Paints;
+    while (aCounter.Paints == before)
+        QCoreApplication::processEvents();
 }
 
 void BM_ListSetCountAndPaint(benchmark::State& aState, TViewStyle aStyle)
 {
     const auto list = NewList(aStyle);
+    TPaintCounter counter;
+    list->CurrentView()->viewport()->installEventFilter(&counter);
     list->SetCount(0);
-    PaintScreen(*list);
+    PaintScreen(counter);
     const std::int64_t before = ResidentBytes();
     for (auto _ : aState) {
         aState.PauseTiming();
         list->SetCount(0);
-        PaintScreen(*list);
+        PaintScreen(counter);
         aState.ResumeTiming();
         list->SetCount(kRows);
-        PaintScreen(*list);
+        PaintScreen(counter);
     }
     aState.counters["rss_mib_at_1M"] = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
 }
@@ -92,21 +112,27 @@ void BM_ListSetCountAndPaint(benchmark::State& aState, TViewStyle aStyle)
 void BM_ListScrollAndPaint(benchmark::State& aState, TViewStyle aStyle)
 {
     const auto list = NewList(aStyle);
+    TPaintCounter counter;
+    list->CurrentView()->viewport()->installEventFilter(&counter);
     list->SetCount(kRows);
-    PaintScreen(*list);
+    PaintScreen(counter);
     QScrollBar* bar = list->CurrentView()->verticalScrollBar();
     std::mt19937 random(21);
     std::uniform_int_distribution<int> position(0, bar->maximum());
     std::vector<int> positions(kPositions);
-    for (int& value : positions)
+    int last = bar->value();
+    for (int& value : positions) { // each differs from the one before, so that each scrolls
         value = position(random);
+        if (value == last)
+            value = (value + 1) % (bar->maximum() + 1);
+        last = value;
+    }
     std::vector<double> times; // milliseconds, one per position
     std::size_t next = 0;
     for (auto _ : aState) {
         const auto start = std::chrono::steady_clock::now();
         bar->setValue(positions[next++ % positions.size()]);
-        QCoreApplication::processEvents();
-        list->CurrentView()->viewport()->repaint();
+        PaintScreen(counter);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());

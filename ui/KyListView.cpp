@@ -108,7 +108,14 @@ TKyListView::TKyListView(QWidget* aParent)
     setFocusProxy(fReportView);
 }
 
-TKyListView::~TKyListView() = default;
+// The views go first: they still point at the model and the selection, which are older children. The hidden
+// one goes before the shown one, so that the stack never shows (and lays out) a view on its way out.
+TKyListView::~TKyListView()
+{
+    QWidget* shown = fStack->currentWidget();
+    delete (shown == fReportView ? static_cast<QWidget*>(fIconView) : fReportView);
+    delete shown;
+}
 
 bool TKyListView::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
