@@ -265,9 +265,13 @@ void TFrameControlPanel::On_BtnCommandOption_Change(QObject* aSender)
 
 void TFrameControlPanel::AddCommandOption()
 {
-    // A modal box parented here stays above the main window even when that one stays on top.
+    if (!CommandOptionList) {
+        fBtnCommandOption->SetIndex(0);
+        return;
+    }
+    // Boxes parented here stay above the main window even while that one stays on top.
     const QString command = fESearch->currentText();
-    if (command.isEmpty() || !CommandOptionList) {
+    if (command.isEmpty()) {
         QMessageBox::information(this, QString::fromUtf8(text::MessageTitle), QString::fromUtf8(text::CommandEmpty));
         fBtnCommandOption->SetIndex(0);
         return;
