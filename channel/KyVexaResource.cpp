@@ -111,6 +111,7 @@ bool KyWriteCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::
         std::vector<std::uint8_t> tail(2 * aPath.size());
         for (std::size_t i = 0; i < aPath.size(); ++i)
             PutU16(tail.data() + 2 * i, aPath[i]);
+        aStream.SetPosition(static_cast<std::int32_t>(Thumbnail_LongPathOffset));
         aStream.Write(tail.data(), static_cast<std::int32_t>(tail.size()));
     }
     return true;
@@ -132,6 +133,7 @@ bool KyReadCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::u
     if (units <= kKySetCharMax || units > Thumbnail_PathMaxUnits)
         return false;
     std::vector<std::uint8_t> tail(2 * units);
+    aStream.SetPosition(static_cast<std::int32_t>(Thumbnail_LongPathOffset));
     if (aStream.Read(tail.data(), static_cast<std::int32_t>(tail.size())) != static_cast<std::int32_t>(tail.size()))
         return false;
     std::u16string path(units, u'\0');

@@ -21,6 +21,9 @@ inline constexpr std::int32_t Thumbnail_StreamSize = 20971520; // bytes
 inline constexpr std::size_t Thumbnail_AnswerOffset = 552; // the answer BMP follows the request record
 // The longest path a request carries, in UTF-16 units: Linux's PATH_MAX, whose bytes never make more units.
 inline constexpr std::size_t Thumbnail_PathMaxUnits = 4096;
+// A long path lies at the end of the region, where no answer reaches: an answer the server still writes for a
+// client that has gone cannot overwrite the path of the next client's request.
+inline constexpr std::size_t Thumbnail_LongPathOffset = Thumbnail_StreamSize - 2 * Thumbnail_PathMaxUnits;
 
 // Names in the runtime folder: the endpoints ("window classes") and the single-instance locks.
 inline constexpr char Opticor_EndpointName[] = "TFormOpticor";
@@ -56,8 +59,8 @@ struct TKyCDRequest {
     std::uint64_t Data = 0; // requester's token for the entry; never interpreted by the server
     std::uint64_t ImageList = 0; // requester's token for the icon list, 0: cache only
     std::int32_t Style = 0; // 0 thumbnail, 1 icon, anything else draws nothing
-    // Units of a path longer than 258 units, stored whole from Thumbnail_AnswerOffset on (where the answer will
-    // later be written); 0: Path holds the whole path.
+    // Units of a path longer than 258 units, stored whole from Thumbnail_LongPathOffset on; 0: Path holds the
+    // whole path.
     std::uint32_t LongPathUnits = 0;
 
     // Stores the first 258 units of aPath and two zero units, as KySetChar does, and sets LongPathUnits to
@@ -82,12 +85,13 @@ static_assert(sizeof(TKyCDRequest) == TKyCDRequest::kSize);
 
 class TCommonMemoryStream;
 
-// Sets aRecord's path to aPath and writes the record at the start of the region, a long path whole behind it.
+// Sets aRecord's path to aPath and writes the record at the start of the region, a long path whole at the region's
+// end.
 // False, with nothing written, for a path longer than Thumbnail_PathMaxUnits or with a zero unit.
 [[nodiscard]] bool KyWriteCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::u16string_view aPath);
 // Reads the record at the start of the region and its whole path. False when the record cannot be read, or when
-// the path behind it is too long, holds a zero unit or does not begin with the units of the record's own field:
-// such a request names no file for sure and must be answered as failure.
+// the path at the region's end is too long, holds a zero unit or does not begin with the units of the record's own
+// field: such a request names no file for sure and must be answered as failure.
 [[nodiscard]] bool KyReadCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::u16string& aPath);
 
 } // namespace vexa

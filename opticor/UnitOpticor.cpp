@@ -31,14 +31,14 @@ bool IsFolder(std::u16string_view aPath)
     return !bytes.empty() && ::stat(bytes.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The answer must fit the region behind the record; larger sizes are answered as failure.
+// The answer must fit between the record and a long path's place; larger sizes are answered as failure.
 bool AnswerFits(std::int32_t aWidth, std::int32_t aHeight)
 {
     if (aWidth <= 0 || aHeight <= 0 || aWidth > TKyPicture::kMaxSide || aHeight > TKyPicture::kMaxSide)
         return false;
     const std::int64_t bytes =
         static_cast<std::int64_t>(TKyPicture::kBmpHeaderSize) + 4 * static_cast<std::int64_t>(aWidth) * aHeight;
-    return bytes <= Thumbnail_StreamSize - static_cast<std::int64_t>(Thumbnail_AnswerOffset);
+    return bytes <= static_cast<std::int64_t>(Thumbnail_LongPathOffset - Thumbnail_AnswerOffset);
 }
 
 // Every live thumbnail client holds the clients lock shared; the one that asks to close has let go of it first.

@@ -150,7 +150,7 @@ TEST_F(CDRequestRegionTest, WholePathsTravelThroughTheRegion)
         SCOPED_TRACE(path.size());
         // What a longer request left behind must not show in this one.
         std::vector<std::uint8_t> junk(2 * 4096 + 8, 'j');
-        stream.SetPosition(static_cast<std::int32_t>(Thumbnail_AnswerOffset));
+        stream.SetPosition(static_cast<std::int32_t>(Thumbnail_LongPathOffset - 8));
         stream.Write(junk.data(), static_cast<std::int32_t>(junk.size()));
 
         TKyCDRequest request;
@@ -165,6 +165,11 @@ TEST_F(CDRequestRegionTest, WholePathsTravelThroughTheRegion)
             const auto bytes = plain.ToBytes();
             EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), stream.Memory()));
         }
+        // The largest answer the server may write (for this request, or late for a client that has gone) leaves
+        // the path whole.
+        std::vector<std::uint8_t> answer(Thumbnail_LongPathOffset - Thumbnail_AnswerOffset, 'a');
+        stream.SetPosition(static_cast<std::int32_t>(Thumbnail_AnswerOffset));
+        stream.Write(answer.data(), static_cast<std::int32_t>(answer.size()));
         TKyCDRequest back;
         std::u16string arrived;
         ASSERT_TRUE(KyReadCDRequest(stream, back, arrived));
@@ -216,13 +221,13 @@ TEST_F(CDRequestRegionTest, ALongPathThatIsNotWholeIsRefused)
          [&] {
              putUnit(2 * 10, u'x');
          }},
-        {"the path behind does not continue the field",
+        {"the path at the end does not continue the field",
          [&] {
-             putUnit(552 + 2 * 10, u'x');
+             putUnit(Thumbnail_LongPathOffset + 2 * 10, u'x');
          }},
-        {"a zero unit in the path behind",
+        {"a zero unit in the path at the end",
          [&] {
-             putUnit(552 + 2 * 280, 0);
+             putUnit(Thumbnail_LongPathOffset + 2 * 280, 0);
          }},
         {"the field is not terminated",
          [&] {

@@ -107,12 +107,12 @@ TEST_F(LongPathTest, EachLongPathGetsThePictureOfItsOwnFile)
         }
     }
 
-    // A long path whose units behind the record were changed names no file for sure: failure, in black.
+    // A long path whose units at the region's end were changed names no file for sure: failure, in black.
     TKyCDRequest request;
     request.Width = 150;
     request.Height = 150;
     ASSERT_TRUE(KyWriteCDRequest(fRequester->Region(), request, DecodeFileName(cases[0].Path)));
-    fRequester->Region().Memory()[Thumbnail_AnswerOffset + 2 * 270] = 'z';
+    fRequester->Region().Memory()[Thumbnail_LongPathOffset + 2 * 270] = 'z';
     ASSERT_TRUE(fRequester->Post(request));
     ASSERT_TRUE(fRequester->RunUntil([&] {
         return fRequester->Answers().size() == 7;
