@@ -6,10 +6,10 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QListView>
 #include <QStackedLayout>
 #include <QTableView>
 
+#include "ui/KyIconGridView.h"
 #include "ui/KyListViewDelegate.h"
 #include "ui/KyListViewHeader.h"
 
@@ -32,13 +32,6 @@ class TKyReportView final : public QTableView
 {
 public:
     using QTableView::QTableView;
-    void keyboardSearch(const QString&) override { }
-};
-
-class TKyIconView final : public QListView
-{
-public:
-    using QListView::QListView;
     void keyboardSearch(const QString&) override { }
 };
 
@@ -79,17 +72,10 @@ TKyListView::TKyListView(QWidget* aParent)
             OnColumnClick(*this, aSection);
     });
 
-    fIconView = new TKyIconView(this);
+    fIconView = new TKyIconGridView(this);
     fIconView->setModel(fModel);
     fIconView->setItemDelegate(new TKyListViewDelegate(fIconView, true));
-    fIconView->setViewMode(QListView::ListMode); // the icon mode keeps an item per row; a wrapped list does not
-    fIconView->setFlow(QListView::LeftToRight);
-    fIconView->setWrapping(true);
-    fIconView->setResizeMode(QListView::Adjust);
-    fIconView->setMovement(QListView::Static);
-    fIconView->setUniformItemSizes(true);
     fIconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fIconView->setSelectionRectVisible(true);
     SetLargeIconSize(QSize(kLargeIconDefault, kLargeIconDefault));
 
     for (QAbstractItemView* view :
@@ -274,7 +260,7 @@ void TKyListView::SetLargeIconSize(QSize aValue)
     const QSize cell(std::max(aValue.width(), fontMetrics().averageCharWidth() * 12) + kCellPadding,
                      aValue.height() + textHeight + kCellPadding);
     fIconView->setIconSize(aValue);
-    fIconView->setGridSize(cell);
+    fIconView->SetCellSize(cell);
     static_cast<TKyListViewDelegate*>(fIconView->itemDelegate())->SetItemSize(cell - QSize(2, 2));
 }
 

@@ -24,7 +24,7 @@ namespace vexa
 
 class TKyListViewHeader;
 class TKyReportView;
-class TKyIconView;
+class TKyIconGridView;
 
 // The list's view styles, with the values the settings store keeps. The small-icon and list styles show as the
 // report.
@@ -145,7 +145,7 @@ private:
     QItemSelectionModel* fSelection = nullptr;
     TKyListViewHeader* fHeader = nullptr;
     TKyReportView* fReportView = nullptr;
-    TKyIconView* fIconView = nullptr;
+    TKyIconGridView* fIconView = nullptr;
     QStackedLayout* fStack = nullptr;
 };
 
