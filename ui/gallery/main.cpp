@@ -1,6 +1,7 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QWidget>
-#include <cstdio>
 
 #include "ui/KyQtTranslations.h"
 #include "ui/gallery/GalleryPages.h"
