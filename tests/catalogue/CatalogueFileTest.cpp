@@ -832,7 +832,7 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
     } cases[] = {
         {"cut short",
          [](Bytes& aBytes) {
-             aBytes.resize(aBytes.size() - 4);
+             aBytes.erase(aBytes.end() - 4, aBytes.end());
          }},
         {"not a ranks file",
          [](Bytes& aBytes) {
@@ -841,7 +841,7 @@ TEST_F(CatalogueFileTest, SavedNameRanksAreUsedOnlyWhenTheyFitTheFile)
          false},
         {"another entry count",
          [](Bytes& aBytes) {
-             aBytes.resize(aBytes.size() - 4);
+             aBytes.erase(aBytes.end() - 4, aBytes.end());
              aBytes[8] -= 1;
          }},
         {"another file size",
