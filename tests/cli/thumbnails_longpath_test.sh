@@ -6,31 +6,12 @@
 set -u
 cli=$1
 photos_tool=$2
-work=$(mktemp -d)
-runtime=$work/runtime
-mkdir -m 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime HOME=$work/home XDG_CACHE_HOME=$work/home/.cache QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME"
-
-# Servers this test started are the Opticor processes that see its private runtime folder.
-stop_servers() {
-    local proc pid
-    for proc in /proc/[0-9]*; do
-        pid=${proc#/proc/}
-        [ "$(cat "$proc/comm" 2>/dev/null)" = "Opticor.ex_" ] || continue
-        tr '\0' '\n' 2>/dev/null <"$proc/environ" | grep -qxF "XDG_RUNTIME_DIR=$runtime" && kill -9 "$pid" 2>/dev/null
-    done
-}
+. "$(dirname "$0")/opticor_test_env.sh"
 cleanup() {
     stop_servers
     [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-slot=$((544 + 54 + 150 * 150 * 4)) # slot header and 32-bit BMP of 150 x 150
-header_count() { od -An -t u4 -j 21 -N 4 "$1" | tr -d ' '; }
 repeat() { printf "%${2}s" "" | tr ' ' "$1"; }
 
 mkdir -p "$work/photos" "$work/short"
