@@ -94,14 +94,6 @@ int OpenForReading(const std::string& aPath, std::uint64_t aLimit, struct stat& 
     return -1;
 }
 
-std::string FolderOf(const std::string& aPath)
-{
-    const std::size_t slash = aPath.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : aPath.substr(0, slash);
-}
-
 } // namespace
 
 std::uint64_t WholeReadLimit()

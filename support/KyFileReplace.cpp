@@ -26,14 +26,6 @@ constexpr int kMaxLinks = 40; // as the kernel follows at most, before ELOOP
 constexpr int kMaxNameTries = 100;
 constexpr std::string_view kTemporaryInfix = ".tmp-";
 
-std::string FolderOf(const std::string& aPath)
-{
-    const std::size_t slash = aPath.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : aPath.substr(0, slash);
-}
-
 std::string_view NameOf(std::string_view aPath)
 {
     const std::size_t slash = aPath.find_last_of('/');
@@ -181,6 +173,14 @@ bool NameTemporary(const std::string& aTarget, TKyTemporaryFile& aFile, int& aEr
             return false;
         }
     }
+}
+
+std::string FolderOf(const std::string& aPath)
+{
+    const std::size_t slash = aPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : aPath.substr(0, slash);
 }
 
 bool IsTemporaryNameOf(std::string_view aTargetName, std::string_view aName, pid_t& aWriter)

@@ -30,6 +30,9 @@ struct TKyTemporaryFile {
 // Gives an unnamed temporary file a fresh name beside aTarget, so that it can be renamed over it.
 [[nodiscard]] bool NameTemporary(const std::string& aTarget, TKyTemporaryFile& aFile, int& aError);
 
+// The folder holding aPath ("." for a bare name, "/" for a name in the root).
+std::string FolderOf(const std::string& aPath);
+
 // True for "<name of aTarget>.tmp-<pid>-<hexadecimal digits>": the names this program's saves of aTarget give
 // their new files (the pid is the writer's).
 bool IsTemporaryNameOf(std::string_view aTargetName, std::string_view aName, pid_t& aWriter);
