@@ -1,0 +1,215 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QColor>
+
+#include "catalogue/KyFileTypes.h"
+#include "query/KyVexaCommand.h"
+#include "ui/KyListView.h"
+
+class QMenu;
+class QObject;
+class QWidget;
+
+namespace vexa
+{
+
+class TFrameControlPanel;
+class TKyColumnList;
+class TKyCommand;
+class TKyDirTreeView;
+class TKyFile;
+class TKyFileHistoryList;
+class TKyFileList;
+class TKyImageListIcon;
+class TKyKeyValueList;
+class TKyRegistry;
+class TKySaveDialogProvider;
+class TKyStatusBar;
+class TKyThumbnailDB;
+class TKyVexaSearch;
+class TKyVexaSearchHistory;
+class TVexa;
+class TVexaPopup;
+struct TKyLoadResult;
+
+// What a file dialog of the controller is asked to show.
+struct TKyFileDialogRequest {
+    bool Save = false; // a save dialog; else an open dialog
+    std::u16string DefaultExt; // ".vexa"
+    std::u16string Filter; // "description|pattern" pairs joined by '|'
+    std::string InitialPath; // bytes; folder and file name the dialog starts with; empty: the user's data folder
+};
+
+// The one object that ties the program's working state together: it carries out the user's commands (open, save
+// and reload the catalogue, search, browse a folder, sort, change the view style, the result limit and the
+// thumbnail size, open entries), keeps the toolbar, the sort submenus and the status bar in step, and owns the
+// view settings. It owns none of the objects it points to: the main window creates them before it and frees
+// them after it. Main thread only.
+class TVexaProperty final
+{
+public:
+    explicit TVexaProperty(QWidget* aMainForm);
+    ~TVexaProperty();
+    TVexaProperty(const TVexaProperty&) = delete;
+    TVexaProperty& operator=(const TVexaProperty&) = delete;
+
+    // Wiring, in this order, by the main window.
+    TFrameControlPanel* FrameControlPanel = nullptr;
+    void SetListViewColumn(TKyColumnList* aValue);
+    void SetVexaPopup(TVexaPopup* aValue);
+    TKyKeyValueList* CommandOptionList = nullptr;
+    void SetVexa(TVexa* aValue);
+    TKyFileHistoryList* VexaFileHistoryList = nullptr;
+    void SetCommand(TKyCommand* aValue);
+    TKyFileList* FileList = nullptr;
+    TKyVexaSearchHistory* History = nullptr;
+    TKyVexaCommand* VexaCommand = nullptr;
+    void SetListView(TKyListView* aValue);
+    TKyDirTreeView* TreeView = nullptr;
+    TKyImageListIcon* ImageList_SmallIcon = nullptr;
+    TKyImageListIcon* ImageList_LargeIcon = nullptr;
+    void SetThumbnailDB(TKyThumbnailDB* aValue);
+    void SetStatusBar(TKyStatusBar* aValue); // makes the three panels
+
+    TVexa* Vexa() const noexcept { return fVexa; }
+    TKyCommand* Command() const noexcept { return fCommand; }
+    TVexaPopup* VexaPopup() const noexcept { return fVexaPopup; }
+    TKyColumnList* ListViewColumn() const noexcept { return fListViewColumn; }
+    TKyStatusBar* StatusBar() const noexcept { return fStatusBar; }
+    TKyThumbnailDB* ThumbnailDB() const noexcept { return fThumbnailDB; }
+    TKyListView* ListView() const noexcept { return fListView; }
+    QWidget* MainForm() const noexcept { return fMainForm; }
+
+    // Settings of the program's key, opened by the main window.
+    void RegistryLoad(TKyRegistry& aReg);
+    void RegistrySave(TKyRegistry& aReg);
+
+    // The catalogue file.
+    void Vexa_Load(); // entry 0 of the file history on the loader thread, else the default search folders
+    void Vexa_Save(); // to entry 0 of the file history when the catalogue has unsaved changes
+    void File_Open(); // asks for a file
+    void File_Open(const std::string& aPath); // bytes
+    void File_SaveAs(); // asks for a file; writes even an unchanged catalogue
+    void Reload(); // starts a scan, or stops the one running
+
+    // Searching and browsing.
+    void Search(); // the search box's text with the chosen command option
+    void Search(std::u16string_view aSearchStr,
+                TKyFile* aFile,
+                TKySortType aSortType,
+                bool aSortUp,
+                TKyVexaSearchMode aSearchMode);
+    void SetFolder(TKyFile* aFile); // none: the whole catalogue
+    void SetFile(TKyFile* aFile); // a row became selected
+    void OpenFile(const TKyFileList& aFileList);
+
+    // The result list.
+    std::int32_t FileListCount() const; // rows of the list: the result, cut at the limit when it is on
+    bool ListViewMultiSelect() const;
+    std::int32_t GetListViewColumnSortIndex() const; // visible column index; -1: the sort column is hidden
+    void SetListViewColumnSortIndex(std::int32_t aValue);
+    TViewStyle ListViewStyle() const noexcept { return fListViewStyle; }
+    void SetListViewStyle(TViewStyle aValue);
+    bool ListViewCountLimit() const noexcept { return fListViewCountLimit; }
+    void SetListViewCountLimit(bool aValue);
+    std::int32_t ListViewMaxCount() const noexcept { return fListViewMaxCount; }
+    void SetListViewMaxCount(std::int32_t aValue);
+    void ShowChangeIconSize();
+
+    // Toolbar buttons shown; each setter lays the toolbar out again.
+    bool GetShowBtnBack() const;
+    void SetShowBtnBack(bool aValue);
+    bool GetShowBtnForward() const;
+    void SetShowBtnForward(bool aValue);
+    bool GetShowBtnSearchMode() const;
+    void SetShowBtnSearchMode(bool aValue);
+    bool GetShowBtnListViewStyle() const;
+    void SetShowBtnListViewStyle(bool aValue);
+    bool GetShowBtnUpperFolder() const;
+    void SetShowBtnUpperFolder(bool aValue);
+    bool GetShowBtnReload() const;
+    void SetShowBtnReload(bool aValue);
+    bool GetShowBtnSearch() const;
+    void SetShowBtnSearch(bool aValue);
+    bool GetShowBtnCommandOption() const;
+    void SetShowBtnCommandOption(bool aValue);
+
+    // Menus, toolbar and status bar in step with the state.
+    void SetMenuItem();
+    void SetMenuItemSortState();
+    void SetSearchModeImage();
+    void SetControlPanelButtons();
+    void StatusTotalCount();
+    void StatusTotalListCount();
+
+    bool StayOnTop = false;
+    bool HideAuto = false;
+    bool ShowFolderInternal = true; // a single folder opened from the list is browsed here
+    bool ShowFolderView() const noexcept { return fShowFolderView; }
+    void SetShowFolderView(bool aValue); // kept and stored; the tree is always shown
+    bool ShowStatusBar() const noexcept { return fShowStatusBar; }
+    void SetShowStatusBar(bool aValue); // kept and stored; the status bar is always shown
+    bool ThumbnailDBAskSave() const noexcept { return fThumbnailDBAskSave; }
+    QColor ListViewClickedColumnColor; // the sort column's cells
+    QColor ListViewBackColor; // the other cells
+
+    // Raised with this controller, only when bound.
+    std::function<void(TVexaProperty&)> OnListViewStyle;
+    std::function<void(TVexaProperty&)> OnListViewSort;
+    std::function<void(TVexaProperty&)> OnFileListUpdate; // a catalogue was loaded or scanned
+    std::function<void(TVexaProperty&)> OnFileListSearch; // the result list was rebuilt
+    std::function<void(TVexaProperty&)> OnFocusedFileChange;
+    std::function<void(TVexaProperty&)> OnShowFolderView; // declared; never raised
+    std::function<void(TVexaProperty&)> OnShowStatusBar; // declared; never raised
+
+    // The platform's dialogs and shell, replaceable by tests. Each defaults to the desktop's own.
+    // True with the chosen path (bytes) when the user confirms.
+    std::function<bool(const TKyFileDialogRequest& aRequest, std::string& aPath)> OnFileDialog;
+    // A Yes/No question with the question icon; true for Yes.
+    std::function<bool(const std::u16string& aCaption, const std::u16string& aText)> OnAskYesNo;
+    // The thumbnail size dialog: true with the new size when the user confirms.
+    std::function<bool(std::int32_t& aWidth, std::int32_t& aHeight)> OnAskIconSize;
+    // Hands a path to the desktop's default application.
+    std::function<void(const std::u16string& aPath)> OnShellOpen;
+    // The save dialog the thumbnail client asks for a cache file name with.
+    TKySaveDialogProvider* ThumbnailSaveDialog = nullptr;
+
+    // Unit-level colour helpers.
+    static std::int32_t _Shift(std::int32_t aValue, std::int32_t aShift);
+    static QColor GetDarkColor(const QColor& aColor);
+
+private:
+    void SetMenuItemSort(QMenu* aParentMenuItem);
+    void SetMenuItemSortState(QMenu* aParentMenuItem);
+    void On_Vexa_ThreadProcess();
+    void On_Vexa_GetFileListComplete();
+    void On_ThumbnailDB_Request();
+    void On_ListView_ChangeCount();
+    void On_ListViewColumn_Change();
+    void On_ListView_Sort(QObject* aSender);
+    void SetPanelText(std::int32_t aPanel, const std::u16string& aText);
+
+    QWidget* fMainForm; // not owned
+    bool fThumbnailDBAskSave = false;
+    bool fShowFolderView = false;
+    bool fShowStatusBar = false;
+    TViewStyle fListViewStyle = TViewStyle::vsReport;
+    TVexa* fVexa = nullptr;
+    TKyCommand* fCommand = nullptr;
+    TVexaPopup* fVexaPopup = nullptr;
+    TKyColumnList* fListViewColumn = nullptr;
+    std::int32_t fListViewMaxCount = 3000;
+    bool fListViewCountLimit = true;
+    TKyStatusBar* fStatusBar = nullptr;
+    TKyThumbnailDB* fThumbnailDB = nullptr;
+    TKyListView* fListView = nullptr;
+    std::unique_ptr<TKyVexaSearch> fSearch; // made once the parser, browse state, history and result list are set
+};
+
+} // namespace vexa
