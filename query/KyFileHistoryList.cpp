@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "catalogue/KySortCompare.h"
-
 namespace vexa
 {
 
@@ -15,9 +13,7 @@ void TKyFileHistoryList::Delete(int aIndex)
 
 int TKyFileHistoryList::IndexOf(std::u16string_view aPath) const
 {
-    const auto it = std::find_if(fItems.begin(), fItems.end(), [&](const std::u16string& aItem) {
-        return CompareText(aItem, aPath) == 0;
-    });
+    const auto it = std::find(fItems.begin(), fItems.end(), aPath);
     return it == fItems.end() ? -1 : static_cast<int>(it - fItems.begin());
 }
 

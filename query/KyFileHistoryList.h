@@ -8,8 +8,8 @@
 namespace vexa
 {
 
-// The most recently used catalogue files, the current one first. Paths are found again without regard to
-// ASCII case.
+// The most recently used catalogue files, the current one first. Paths are compared exactly: two files whose
+// names differ only in case are two files.
 class TKyFileHistoryList final
 {
 public:

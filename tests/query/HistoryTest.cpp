@@ -170,17 +170,20 @@ TEST(TKyFileHistoryList, KeepsElevenMostRecentPaths)
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(TKyFileHistoryList, SamePathInOtherCaseMovesToTheFront)
+TEST(TKyFileHistoryList, SamePathMovesToTheFrontAndOtherCaseIsAnotherFile)
 {
     TKyFileHistoryList list;
     list.AddPath(u"/a/Default.vexa");
     list.AddPath(u"/b/x.vexa");
     list.AddPath(u"/c/y.vexa");
     list.AddPath(u"/A/default.VEXA");
-    EXPECT_EQ(Describe(list), "/A/default.VEXA /c/y.vexa /b/x.vexa");
+    EXPECT_EQ(Describe(list), "/A/default.VEXA /c/y.vexa /b/x.vexa /a/Default.vexa");
     list.AddPath(u"/b/x.vexa");
-    EXPECT_EQ(Describe(list), "/b/x.vexa /A/default.VEXA /c/y.vexa");
-    EXPECT_EQ(list.IndexOf(u"/C/Y.vexa"), 2);
+    EXPECT_EQ(Describe(list), "/b/x.vexa /A/default.VEXA /c/y.vexa /a/Default.vexa");
+    list.AddPath(u"/a/Default.vexa");
+    EXPECT_EQ(Describe(list), "/a/Default.vexa /b/x.vexa /A/default.VEXA /c/y.vexa");
+    EXPECT_EQ(list.IndexOf(u"/c/y.vexa"), 3);
+    EXPECT_EQ(list.IndexOf(u"/C/Y.vexa"), -1);
     EXPECT_EQ(list.IndexOf(u"/c/y.vex"), -1);
 
     // Read back from the settings: kept as read, duplicates and all, until the next AddPath trims.
