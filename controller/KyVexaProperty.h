@@ -92,7 +92,9 @@ public:
 
     // The catalogue file.
     void Vexa_Load(); // entry 0 of the file history on the loader thread, else the default search folders
-    void Vexa_Save(); // to entry 0 of the file history when the catalogue has unsaved changes
+    // To entry 0 of the file history when the catalogue has unsaved changes; false (the user was told) when the
+    // write failed.
+    bool Vexa_Save();
     void File_Open(); // asks for a file
     void File_Open(const std::string& aPath); // bytes
     void File_SaveAs(); // asks for a file; writes even an unchanged catalogue
@@ -175,9 +177,11 @@ public:
     std::function<bool(const std::u16string& aCaption, const std::u16string& aText)> OnAskYesNo;
     // The thumbnail size dialog: true with the new size when the user confirms.
     std::function<bool(std::int32_t& aWidth, std::int32_t& aHeight)> OnAskIconSize;
-    // Hands a path to the desktop's default application.
+    // Hands a path to the desktop's default application; unbound: entries are not opened.
     std::function<void(const std::u16string& aPath)> OnShellOpen;
-    // The save dialog the thumbnail client asks for a cache file name with.
+    // A message the user must read (a file that could not be read or written), with the warning icon.
+    std::function<void(const std::u16string& aText)> OnShowMessage;
+    // The save dialog the thumbnail client asks for a cache file name with; by default OnFileDialog's.
     TKySaveDialogProvider* ThumbnailSaveDialog = nullptr;
 
     // Unit-level colour helpers.
@@ -185,6 +189,11 @@ public:
     static QColor GetDarkColor(const QColor& aColor);
 
 private:
+    TKyVexaSearch* Searcher(); // nullptr until the parser, browse state, history and result list are set
+    void AfterSearch(); // the toolbar, menus and status bar follow a rebuilt result list
+    void SetReloadImage(std::int32_t aIndex);
+    void BindDefaultDialogs();
+    void ShowMessage(const std::u16string& aText);
     void SetMenuItemSort(QMenu* aParentMenuItem);
     void SetMenuItemSortState(QMenu* aParentMenuItem);
     void On_Vexa_ThreadProcess();
@@ -210,6 +219,8 @@ private:
     TKyThumbnailDB* fThumbnailDB = nullptr;
     TKyListView* fListView = nullptr;
     std::unique_ptr<TKyVexaSearch> fSearch; // made once the parser, browse state, history and result list are set
+    std::unique_ptr<TKySaveDialogProvider> fSaveDialog; // ThumbnailSaveDialog's default
+    bool fBoundVexaMessage = false; // the catalogue's OnMessage shows through OnShowMessage
 };
 
 } // namespace vexa

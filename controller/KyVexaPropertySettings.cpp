@@ -1,0 +1,138 @@
+// The controller's settings: read at start-up and written at close, each in a fixed order.
+#include <string_view>
+#include <vector>
+
+#include <QSize>
+
+#include "controller/KestrinColumn.h"
+#include "controller/KyVexaProperty.h"
+#include "controller/KyVexaPropertyFiles.h"
+#include "query/KyFileHistoryList.h"
+#include "support/KyRegistry.h"
+#include "support/KyStream.h"
+#include "support/KyUnicode.h"
+#include "thumbnails/KyImageListIcon.h"
+#include "thumbnails/KyThumbnailDB.h"
+#include "ui/UnitThumbnailSize.h"
+
+namespace vexa
+{
+
+namespace
+{
+
+constexpr std::int32_t kDefaultIconSide = 150; // pixels
+constexpr std::int32_t kDefaultMaxCount = 3000;
+
+// The recent files as one text, a path per line.
+std::u16string HistoryText(const TKyFileHistoryList& aList)
+{
+    std::u16string text;
+    for (int i = 0; i < aList.Count(); ++i) {
+        text += aList.Strings(i);
+        text += u'\n';
+    }
+    return text;
+}
+
+// Lines of the stored text, a CR before the LF included (as a text from elsewhere may end its lines); empty lines
+// name no file.
+void ReadHistoryText(std::u16string_view aText, TKyFileHistoryList& aList)
+{
+    aList.Clear();
+    while (!aText.empty()) {
+        const std::size_t end = aText.find(u'\n');
+        std::u16string_view line = aText.substr(0, end);
+        aText.remove_prefix(end == std::u16string_view::npos ? aText.size() : end + 1);
+        if (!line.empty() && line.back() == u'\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            aList.Add(line);
+    }
+}
+
+} // namespace
+
+void TVexaProperty::RegistryLoad(TKyRegistry& aReg)
+{
+    StayOnTop = aReg.ReadBool(u"StayOnTop", false);
+    HideAuto = aReg.ReadBool(u"HideAuto", false);
+    SetShowStatusBar(aReg.ReadBool(u"ShowStatusbar", true));
+    SetShowFolderView(aReg.ReadBool(u"ShowFolderView", true));
+
+    // A side the thumbnail dialog could not have given (a damaged value) would make pictures of no size.
+    const std::int32_t width =
+        InRange(aReg.ReadInteger(u"LargeIconWidth", kDefaultIconSide), kThumbnailMinSide, kThumbnailMaxSide);
+    const std::int32_t height =
+        InRange(aReg.ReadInteger(u"LargeIconHeight", kDefaultIconSide), kThumbnailMinSide, kThumbnailMaxSide);
+    if (ImageList_LargeIcon)
+        ImageList_LargeIcon->SetIconSize(width, height);
+    if (fListView)
+        fListView->SetLargeIconSize(QSize(width, height));
+
+    const std::string thumbnailPath = EncodeFileName(aReg.ReadString(u"ThumbnailDBPath", u""));
+    const bool thumbnailSave = aReg.ReadBool(u"ThumbnailDBSave", false);
+    fThumbnailDBAskSave = aReg.ReadBool(u"ThumbnailDBAskSave", false);
+    if (fThumbnailDB) {
+        fThumbnailDB->SetDBSave(thumbnailSave);
+        if (!fThumbnailDB->SetDB(thumbnailPath, width, height))
+            ShowMessage(ThumbnailCacheError(thumbnailPath, fThumbnailDB->DBError()));
+    }
+
+    const std::uint8_t style = aReg.ReadByte(u"ListViewViewStyle", static_cast<std::uint8_t>(TViewStyle::vsReport));
+    SetListViewStyle(style <= static_cast<std::uint8_t>(TViewStyle::vsReport) ? static_cast<TViewStyle>(style)
+                                                                              : TViewStyle::vsReport);
+    const std::int32_t maxCount = aReg.ReadInteger(u"ListViewMaxCount", kDefaultMaxCount);
+    fListViewMaxCount = maxCount >= 0 ? maxCount : kDefaultMaxCount;
+    fListViewCountLimit = aReg.ReadBool(u"ListViewCountLimit", true);
+    ShowFolderInternal = aReg.ReadBool(u"ShowFolderInternal", true);
+    if (VexaFileHistoryList)
+        ReadHistoryText(aReg.ReadString(u"VexaFileHistoryList", u""), *VexaFileHistoryList);
+
+    if (fListViewColumn) {
+        std::vector<std::uint8_t> bytes;
+        if (aReg.ReadStream(u"ListViewColumn", bytes)) {
+            TKyReadStream stream(bytes);
+            // A damaged layout leaves the list as it was: the defaults below take its place.
+            static_cast<void>(fListViewColumn->LoadFromStream(stream));
+        }
+        if (fListViewColumn->Count() < TKyColumnList::kDefaultCount) {
+            fListViewColumn->SetNoEvent(true);
+            fListViewColumn->Clear();
+            fListViewColumn->AddDefaultColumns();
+            fListViewColumn->SetNoEvent(false);
+        }
+    }
+    SetMenuItem();
+}
+
+void TVexaProperty::RegistrySave(TKyRegistry& aReg)
+{
+    aReg.WriteBool(u"StayOnTop", StayOnTop);
+    aReg.WriteBool(u"HideAuto", HideAuto);
+    aReg.WriteBool(u"ShowStatusbar", fShowStatusBar);
+    aReg.WriteBool(u"ShowFolderView", fShowFolderView);
+    aReg.WriteByte(u"ListViewViewStyle", static_cast<std::uint8_t>(fListViewStyle));
+    aReg.WriteInteger(u"ListViewMaxCount", fListViewMaxCount);
+    aReg.WriteBool(u"ListViewCountLimit", fListViewCountLimit);
+    aReg.WriteBool(u"ShowFolderInternal", ShowFolderInternal);
+    if (VexaFileHistoryList)
+        aReg.WriteString(u"VexaFileHistoryList", HistoryText(*VexaFileHistoryList));
+    if (ImageList_LargeIcon) {
+        aReg.WriteInteger(u"LargeIconWidth", ImageList_LargeIcon->Width());
+        aReg.WriteInteger(u"LargeIconHeight", ImageList_LargeIcon->Height());
+    }
+    if (fThumbnailDB) {
+        aReg.WriteString(u"ThumbnailDBPath", DecodeFileName(fThumbnailDB->Path()));
+        aReg.WriteBool(u"ThumbnailDBSave", fThumbnailDB->DBSave());
+    }
+    aReg.WriteBool(u"ThumbnailDBAskSave", fThumbnailDBAskSave);
+    if (fListViewColumn) {
+        fListViewColumn->GetListViewColumn(fListView);
+        TKyWriteStream stream;
+        fListViewColumn->SaveToStream(stream);
+        aReg.WriteStream(u"ListViewColumn", stream);
+    }
+}
+
+} // namespace vexa
