@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/KestrinShell.h"
+#include "platform/KyFileUri.h"
 #include "platform/KyQtPicture.h"
 #include "support/KyUnicode.h"
 
@@ -332,26 +333,6 @@ private:
 };
 
 } // namespace
-
-std::string KyFileUri(const std::string& aPath)
-{
-    // As GLib writes file URIs: unreserved characters and the path's sub-delimiters stay, all else is escaped.
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char character : aPath) {
-        const auto byte = static_cast<unsigned char>(character);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || std::string_view("-_.!~*'()/&=:@+$,").find(character) != std::string_view::npos;
-        if (plain) {
-            uri += character;
-        } else {
-            uri += '%';
-            uri += kHex[byte >> 4];
-            uri += kHex[byte & 0x0F];
-        }
-    }
-    return uri;
-}
 
 bool KySplitExec(std::string_view aExec, std::vector<std::string>& aWords)
 {

@@ -45,8 +45,6 @@ private:
     std::vector<TThumbnailer> fThumbnailers; // in the order of precedence
 };
 
-// Exposed for tests: the URI the freedesktop thumbnail cache keys a file by, percent-encoded from the path bytes.
-std::string KyFileUri(const std::string& aPath);
 // Splits a desktop-entry Exec value into words: blanks separate, double quotes group, and inside quotes a
 // backslash escapes the next character. False for an unterminated quote.
 bool KySplitExec(std::string_view aExec, std::vector<std::string>& aWords);

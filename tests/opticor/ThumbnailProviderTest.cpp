@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "opticor/UnitOpticor.h"
+#include "platform/KyFileUri.h"
 #include "platform/KyThumbnailProvider.h"
 #include "support/KyUnicode.h"
 #include "tests/opticor/OpticorTestSupport.h"
