@@ -20,7 +20,6 @@ namespace vexa
 namespace
 {
 
-constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::int32_t kInitIconSide = 32;
 
 bool IsFolder(std::u16string_view aPath)
@@ -53,11 +52,25 @@ bool OtherClientsRemain()
     return !alone;
 }
 
-TKyPicture BlackPicture(std::int32_t aWidth, std::int32_t aHeight)
+// Straight alpha over straight alpha. Where neither shows anything the result is 0: transparent, colour black.
+std::uint32_t BlendOver(std::uint32_t aOver, std::uint32_t aUnder)
 {
-    TKyPicture picture(aWidth, aHeight);
-    picture.Fill(kBlack);
-    return picture;
+    const std::uint32_t overAlpha = aOver >> 24;
+    if (overAlpha == 0xFF)
+        return aOver;
+    // Weights in 1/65025: the part of the result's colour each pixel gives.
+    const std::uint32_t overWeight = overAlpha * 255;
+    const std::uint32_t underWeight = (aUnder >> 24) * (255 - overAlpha);
+    const std::uint32_t total = overWeight + underWeight;
+    if (total == 0)
+        return 0;
+    std::uint32_t blended = ((total + 127) / 255) << 24;
+    for (const int shift : {0, 8, 16}) {
+        const std::uint32_t over = (aOver >> shift) & 0xFF;
+        const std::uint32_t under = (aUnder >> shift) & 0xFF;
+        blended |= ((over * overWeight + under * underWeight + total / 2) / total) << shift;
+    }
+    return blended;
 }
 
 } // namespace
@@ -73,21 +86,8 @@ void KyDrawCentred(const TKyPicture& aSource, TKyPicture& aTarget)
     for (std::int32_t y = firstY; y < lastY; ++y) {
         for (std::int32_t x = firstX; x < lastX; ++x) {
             const std::uint32_t source = aSource.Pixel(x, y);
-            const std::uint32_t alpha = source >> 24;
-            if (alpha == 0xFF) {
-                aTarget.SetPixel(x + left, y + top, source);
-                continue;
-            }
             const std::uint32_t target = aTarget.Pixel(x + left, y + top);
-            std::uint32_t blended = 0;
-            for (const int shift : {0, 8, 16}) {
-                const std::uint32_t over = (source >> shift) & 0xFF;
-                const std::uint32_t under = (target >> shift) & 0xFF;
-                blended |= ((over * alpha + under * (255 - alpha) + 127) / 255) << shift;
-            }
-            const std::uint32_t underAlpha = target >> 24;
-            const std::uint32_t outAlpha = alpha + (underAlpha * (255 - alpha) + 127) / 255;
-            aTarget.SetPixel(x + left, y + top, blended | (outAlpha << 24));
+            aTarget.SetPixel(x + left, y + top, BlendOver(source, target));
         }
     }
 }
@@ -196,7 +196,8 @@ bool TFormOpticor::Draw(std::u16string_view aPath, TKyPicture& aAnswer)
     const std::int32_t height = CDRequest.Height;
     // A folder is drawn into a square of the shorter side, so its picture keeps its shape.
     const std::int32_t side = width > height ? height : width;
-    TKyPicture drawing = IsFolder(aPath) ? BlackPicture(side, side) : BlackPicture(width, height);
+    // Where nothing is drawn the picture stays transparent, so that the list's own background shows.
+    TKyPicture drawing = IsFolder(aPath) ? TKyPicture(side, side) : TKyPicture(width, height);
     bool succeeded = false;
     switch (CDRequest.Style) {
     case 0:
@@ -223,15 +224,15 @@ void TFormOpticor::FMThumbnail(const TKyMessage& aMessage)
     const bool fits = AnswerFits(CDRequest.Width, CDRequest.Height);
     TKyWriteStream bmp;
     try {
-        TKyPicture answer = fits ? BlackPicture(CDRequest.Width, CDRequest.Height) : TKyPicture();
+        TKyPicture answer = fits ? TKyPicture(CDRequest.Width, CDRequest.Height) : TKyPicture();
         succeeded = fits && named && Draw(path, answer);
         answer.SaveToStream(bmp);
     } catch (...) {
-        // Whatever failed while drawing, the requester gets an answer: failure, with a black picture.
+        // Whatever failed while drawing, the requester gets an answer: failure, with an empty picture.
         succeeded = false;
         bmp = TKyWriteStream();
         try {
-            (fits ? BlackPicture(CDRequest.Width, CDRequest.Height) : TKyPicture()).SaveToStream(bmp);
+            (fits ? TKyPicture(CDRequest.Width, CDRequest.Height) : TKyPicture()).SaveToStream(bmp);
         } catch (...) {
             bmp = TKyWriteStream();
             TKyPicture().SaveToStream(bmp);

@@ -30,4 +30,9 @@ TKyPicture KyPictureFromQImage(const QImage& aImage)
     return picture;
 }
 
+QPixmap KyPictureToQPixmap(const TKyPicture& aPicture)
+{
+    return QPixmap::fromImage(KyPictureToQImage(aPicture).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
 } // namespace vexa

@@ -76,11 +76,10 @@ void TKyImageListIcon::SetEntry(TKyFile& aFile, std::int32_t aIndex, TImageState
     }
 }
 
-TKyPicture TKyImageListIcon::BlackPicture() const
+TKyPicture TKyImageListIcon::EmptyPicture() const
 {
-    TKyPicture picture(fWidth, fHeight);
-    picture.Fill(0xFF000000u);
-    return picture;
+    // Transparent black: around an icon, and where no icon was found, the list's background shows.
+    return TKyPicture(fWidth, fHeight);
 }
 
 std::int32_t TKyImageListIcon::AddBmpInternal(const TKyPicture& aBmp, TKyFile* aFile, TImageState aState)
@@ -132,7 +131,7 @@ std::int32_t TKyImageListIcon::FindExt(std::u16string_view aExt) const
 
 std::int32_t TKyImageListIcon::GetIconFromExt(std::u16string_view aExt)
 {
-    TKyPicture picture = BlackPicture();
+    TKyPicture picture = EmptyPicture();
     fShell.GetShellIconFromExt(aExt, picture);
     const std::int32_t slot = AddBmpInternal(picture, nullptr, TImageState::isNoCheck);
     if (slot < 0)
@@ -150,7 +149,7 @@ std::int32_t TKyImageListIcon::GetIconFromExt(std::u16string_view aExt)
 
 void TKyImageListIcon::GetIconFromPath(TKyFile& aFile)
 {
-    TKyPicture picture = BlackPicture();
+    TKyPicture picture = EmptyPicture();
     fShell.GetShellIconFromPath(aFile.Path(), picture);
     AddBmpInternal(picture, &aFile, TImageState::isChecking);
 }
@@ -159,7 +158,7 @@ std::int32_t TKyImageListIcon::DefaultFolder()
 {
     if (fDefaultFolderIndex >= 0)
         return fDefaultFolderIndex;
-    TKyPicture picture = BlackPicture();
+    TKyPicture picture = EmptyPicture();
     fShell.GetShellIconDefaultFolder(picture);
     fDefaultFolderIndex = AddBmpInternal(picture, nullptr, TImageState::isNoCheck);
     return fDefaultFolderIndex;
@@ -197,7 +196,7 @@ void TKyImageListIcon::AddFromImageList(const TKyImageListIcon& aImageList, std:
 {
     if (aImageList.Width() != fWidth || aImageList.Height() != fHeight)
         return;
-    TKyPicture picture = BlackPicture();
+    TKyPicture picture = EmptyPicture();
     if (const TKyPicture* source = aImageList.Picture(aIndex))
         picture = *source;
     AddBmpInternal(picture, nullptr, TImageState::isNoCheck);

@@ -70,7 +70,7 @@ private:
     std::int32_t GetIconFromExt(std::u16string_view aExt);
     void GetIconFromPath(TKyFile& aFile);
     std::int32_t FindExt(std::u16string_view aExt) const; // slot, or -1
-    TKyPicture BlackPicture() const;
+    TKyPicture EmptyPicture() const; // of the list's size, every pixel 0
     void SetEntry(TKyFile& aFile, std::int32_t aIndex, TImageState aState) const; // the fields this list serves
 
     TKyShellIconProvider& fShell;

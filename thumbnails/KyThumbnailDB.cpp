@@ -404,10 +404,9 @@ void TKyThumbnailDB::SetThumbnail(bool aSucceed)
     const std::uint8_t* memory = fStrm->Memory() + Thumbnail_AnswerOffset;
     TKyReadStream answer(
         std::span<const std::uint8_t>(memory, static_cast<std::size_t>(fStrm->Size()) - Thumbnail_AnswerOffset));
-    if (!bmp.LoadFromStream(answer)) {
+    // An unreadable answer shows nothing, as an answer where nothing was drawn.
+    if (!bmp.LoadFromStream(answer))
         bmp = TKyPicture(record.Width, record.Height);
-        bmp.Fill(0xFF000000u);
-    }
     // Read: other clients may write the region now.
     UnlockRegion();
     std::unique_ptr<TKyThumbnailItem> item = std::move(fServerItem);

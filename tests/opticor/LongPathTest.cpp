@@ -107,7 +107,7 @@ TEST_F(LongPathTest, EachLongPathGetsThePictureOfItsOwnFile)
         }
     }
 
-    // A long path whose units at the region's end were changed names no file for sure: failure, in black.
+    // A long path whose units at the region's end were changed names no file for sure: failure, with an empty picture.
     TKyCDRequest request;
     request.Width = 150;
     request.Height = 150;
@@ -122,7 +122,7 @@ TEST_F(LongPathTest, EachLongPathGetsThePictureOfItsOwnFile)
     ASSERT_TRUE(answer.PictureRead);
     ASSERT_EQ(answer.Picture.Width(), 150);
     for (const std::uint32_t pixel : answer.Picture.Pixels())
-        ASSERT_TRUE(testing::IsBlack(pixel));
+        ASSERT_TRUE(testing::IsEmpty(pixel));
 }
 
 } // namespace

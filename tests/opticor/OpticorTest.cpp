@@ -19,7 +19,9 @@ namespace vexa
 namespace
 {
 
+using testing::Alpha;
 using testing::IsBlack;
+using testing::IsEmpty;
 using testing::Near;
 using testing::TRequester;
 
@@ -70,22 +72,25 @@ protected:
     std::unique_ptr<TRequester> fRequester;
 };
 
-// Checks that the picture is black outside aContent, and near aColour inside it (two pixels in from its edges,
-// where scaling blends in the bands).
+// Checks that the picture is empty (transparent black) outside aContent, opaque inside it, and near aColour two
+// pixels in from its edges, where scaling blends colours.
 void ExpectContent(const TKyPicture& aPicture, const QRect& aContent, const QColor& aColour)
 {
     for (int y = 0; y < aPicture.Height(); ++y) {
         for (int x = 0; x < aPicture.Width(); ++x) {
             if (!aContent.contains(x, y)) {
-                ASSERT_TRUE(IsBlack(aPicture.Pixel(x, y))) << "band at " << x << "," << y;
-            } else if (aContent.adjusted(2, 2, -2, -2).contains(x, y)) {
+                ASSERT_TRUE(IsEmpty(aPicture.Pixel(x, y))) << "band at " << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(Alpha(aPicture.Pixel(x, y)), 0xFFu) << "picture at " << x << "," << y;
+            if (aContent.adjusted(2, 2, -2, -2).contains(x, y)) {
                 ASSERT_TRUE(Near(aPicture.Pixel(x, y), aColour, kJpegTolerance)) << "picture at " << x << "," << y;
             }
         }
     }
 }
 
-TEST_F(OpticorTest, PhotosComeBackCentredOnBlackAtTheAskedSize)
+TEST_F(OpticorTest, PhotosComeBackCentredOnTransparentBandsAtTheAskedSize)
 {
     StartServer();
     const struct {
@@ -134,7 +139,7 @@ TEST_F(OpticorTest, AFolderIsDrawnInASquareOfTheShorterSide)
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 150; ++x) {
             if (x < 25 || x >= 125)
-                ASSERT_TRUE(IsBlack(answer.Picture.Pixel(x, y))) << x << "," << y;
+                ASSERT_TRUE(IsEmpty(answer.Picture.Pixel(x, y))) << x << "," << y;
             else
                 drawn = drawn || !IsBlack(answer.Picture.Pixel(x, y));
         }
@@ -158,19 +163,27 @@ TEST_F(OpticorTest, IconsAreDrawnSmallOrLargeAndCentred)
         EXPECT_TRUE(answer.Succeeded);
         ASSERT_EQ(answer.Picture.Width(), test.Side);
         int visible = 0;
+        int opaque = 0;
+        int clear = 0; // the icon's own transparent pixels, such as its corners
         for (int y = 0; y < test.Side; ++y) {
             for (int x = 0; x < test.Side; ++x) {
-                if (!test.Icon.contains(x, y))
-                    ASSERT_TRUE(IsBlack(answer.Picture.Pixel(x, y))) << x << "," << y;
-                else if (!IsBlack(answer.Picture.Pixel(x, y)))
-                    ++visible;
+                const std::uint32_t pixel = answer.Picture.Pixel(x, y);
+                if (!test.Icon.contains(x, y)) {
+                    ASSERT_TRUE(IsEmpty(pixel)) << x << "," << y;
+                    continue;
+                }
+                visible += IsBlack(pixel) ? 0 : 1;
+                opaque += Alpha(pixel) == 0xFF ? 1 : 0;
+                clear += Alpha(pixel) == 0 ? 1 : 0;
             }
         }
         EXPECT_GT(visible, test.Icon.width() * test.Icon.height() / 4); // a visible icon, not a stray pixel
+        EXPECT_GT(opaque, 0);
+        EXPECT_GT(clear, 0);
     }
 }
 
-TEST_F(OpticorTest, RequestsWithoutAPictureAreAnsweredAsFailureInBlack)
+TEST_F(OpticorTest, RequestsWithoutAPictureAreAnsweredAsFailureWithAnEmptyPicture)
 {
     StartServer();
     const std::string text = fFiles + "/plain.txt";
@@ -195,7 +208,7 @@ TEST_F(OpticorTest, RequestsWithoutAPictureAreAnsweredAsFailureInBlack)
         ASSERT_EQ(answer.Picture.Width(), 150);
         ASSERT_EQ(answer.Picture.Height(), 150);
         for (const std::uint32_t pixel : answer.Picture.Pixels())
-            ASSERT_TRUE(IsBlack(pixel));
+            ASSERT_TRUE(IsEmpty(pixel));
     }
 }
 

@@ -33,6 +33,15 @@ inline bool IsBlack(std::uint32_t aPixel)
 {
     return (aPixel & 0x00FFFFFF) == 0;
 }
+// Where nothing was drawn: transparent, with black colour bytes.
+inline bool IsEmpty(std::uint32_t aPixel)
+{
+    return aPixel == 0;
+}
+inline std::uint32_t Alpha(std::uint32_t aPixel)
+{
+    return aPixel >> 24;
+}
 
 // The requester's side of the channel, as the main program will use it: it writes a record, posts the request
 // and handles the answer, reading the record and the picture back while the server waits.

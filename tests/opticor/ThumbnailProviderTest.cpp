@@ -282,14 +282,27 @@ TEST(DrawCentredTest, CentresAndCropsWithTruncatingDivision)
     }
 }
 
-TEST(DrawCentredTest, TransparencyIsBlendedOverBlack)
+TEST(DrawCentredTest, StraightAlphaIsBlendedOverWhatTheTargetShows)
 {
-    TKyPicture source(1, 1);
-    source.SetPixel(0, 0, 0x80FF0000); // half-transparent red
-    TKyPicture target(1, 1);
-    target.Fill(0xFF000000);
-    KyDrawCentred(source, target);
-    EXPECT_EQ(target.Pixel(0, 0), 0xFF800000u);
+    const struct {
+        std::uint32_t Over, Under, Expected;
+    } cases[] = {
+        {0x80FF0000, 0xFF000000, 0xFF800000}, // half-transparent red over black
+        {0x80FF0000, 0x00000000, 0x80FF0000}, // over nothing: kept as it is, not darkened
+        {0x00123456, 0x00000000, 0x00000000}, // nothing over nothing stays empty, colour bytes too
+        {0x00123456, 0xFF00FF00, 0xFF00FF00},
+        {0x800000FF, 0x80FF0000, 0xC05500AA}, // two halves: three quarters covered, a third of it red
+        {0xFF102030, 0x40FFFFFF, 0xFF102030},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << test.Over << " over " << test.Under);
+        TKyPicture source(1, 1);
+        source.SetPixel(0, 0, test.Over);
+        TKyPicture target(1, 1);
+        target.SetPixel(0, 0, test.Under);
+        KyDrawCentred(source, target);
+        EXPECT_EQ(target.Pixel(0, 0), test.Expected);
+    }
 }
 
 } // namespace

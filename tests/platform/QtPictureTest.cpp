@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include "platform/KyQtPicture.h"
@@ -18,6 +19,25 @@ TEST(QtPictureTest, ConversionKeepsEveryPixelAndItsAlpha)
     EXPECT_EQ(image.pixel(1, 0), 0x80FF0000u); // straight alpha, not premultiplied
     EXPECT_EQ(image.pixel(0, 1), 0x7F00FF00u);
     EXPECT_EQ(KyPictureFromQImage(image), picture);
+}
+
+// A thumbnail with empty bands above and below, and an icon's half-transparent edge.
+TEST(QtPictureTest, PixmapsKeepTheTransparentParts)
+{
+    TKyPicture picture(4, 4);
+    for (int x = 0; x < 4; ++x) {
+        picture.SetPixel(x, 1, 0xFF102030);
+        picture.SetPixel(x, 2, 0x80FF0000);
+    }
+    const QPixmap pixmap = KyPictureToQPixmap(picture);
+    ASSERT_EQ(pixmap.size(), QSize(4, 4));
+    EXPECT_TRUE(pixmap.hasAlphaChannel());
+    const QImage back = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(back.pixel(0, 0), 0x00000000u);
+    EXPECT_EQ(back.pixel(3, 3), 0x00000000u);
+    EXPECT_EQ(back.pixel(1, 1), 0xFF102030u);
+    EXPECT_EQ(qAlpha(back.pixel(2, 2)), 0x80);
+    EXPECT_EQ(qRed(back.pixel(2, 2)), 0xFF);
 }
 
 TEST(QtPictureTest, AnyImageFormatConverts)

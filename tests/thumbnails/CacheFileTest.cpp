@@ -119,6 +119,22 @@ TEST_F(CacheFileTest, PicturesLandInFixedSlotsAndHeadersFollowAtSave)
     EXPECT_EQ(list->DBItem(1).FileName(), u"/p/second.jpg");
 }
 
+// Opticor's answers are transparent where it drew nothing; the cache keeps every alpha byte as it came.
+TEST_F(CacheFileTest, PicturesKeepTheirAlpha)
+{
+    TKyPicture picture(150, 150);
+    for (int y = 20; y < 130; ++y)
+        for (int x = 0; x < 150; ++x)
+            picture.SetPixel(x, y, y == 20 || y == 129 ? 0x80FF8000u : 0xFF102030u);
+    {
+        auto list = Open();
+        list->AddImage(u"/p/wide.jpg", 1, 2.0, picture);
+        ASSERT_TRUE(list->Save());
+    }
+    auto list = Open();
+    EXPECT_TRUE(Holds(*list, u"/p/wide.jpg", 1, 2.0, picture));
+}
+
 TEST_F(CacheFileTest, ExactBytesOfOneSmallCache)
 {
     auto list = Open(2, 1);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/thumbnails/CacheTestSupport.h"
@@ -94,6 +96,31 @@ TEST_F(ImageListIconTest, PlainFoldersShareOneIconOthersGetTheirOwn)
     EXPECT_EQ(readOnly.LargeImageState(), TImageState::isChecking);
     EXPECT_EQ(fList.SlotOwner(1), &readOnly);
     EXPECT_EQ(fShell.Paths, std::vector<std::u16string>{u"/c"});
+}
+
+// The fake draws one opaque pixel at (0, 0); all around it the list's background must show through.
+TEST_F(ImageListIconTest, IconsKeepTheTransparencyAroundThem)
+{
+    fList.SetIconSize(32, 32);
+    TKyFile& text = *Entry(u"/a/one.txt");
+    TKyFile& folder = *Entry(u"/b", kAttrDirectory);
+    TKyFile& readOnly = *Entry(u"/c", kAttrDirectory | kAttrReadOnly);
+    for (TKyFile* file : {&text, &text, &folder, &readOnly})
+        fList.GetIcon(*file);
+    const std::uint32_t drawn[] = {0xFF00FF00u, 0xFFFF0000u, 0xFF0000FFu};
+    for (std::int32_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        const TKyPicture* picture = fList.Picture(slot);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Pixel(0, 0), drawn[slot]);
+        EXPECT_EQ(std::count(picture->Pixels().begin(), picture->Pixels().end(), 0u), 32 * 32 - 1);
+    }
+    TKyImageListIcon copy(fShell);
+    copy.SetIconSize(32, 32);
+    copy.AddFromImageList(fList, 2);
+    copy.AddFromImageList(fList, 99); // a blank slot gives an empty picture
+    EXPECT_EQ(*copy.Picture(0), *fList.Picture(2));
+    EXPECT_EQ(*copy.Picture(1), TKyPicture(32, 32));
 }
 
 TEST_F(ImageListIconTest, FullRingReusesOldestPerEntrySlotSkippingPermanentOnes)
