@@ -6,13 +6,24 @@
 #include "tests/TestHome.h"
 
 #if defined(__SANITIZE_THREAD__)
-// Qt is not built with ThreadSanitizer: its worker threads synchronise in code the sanitizer cannot see.
-// Everything of ours in the widget tests runs on the main thread.
+// Qt and libdbus are not built with ThreadSanitizer: their worker threads synchronise in code the sanitizer cannot
+// see (libdbus takes its locks in an order only its own callbacks can tell apart). Everything of ours in the widget
+// tests runs on the main thread, the dispatcher's workers aside, whose locks are all ours.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libQt6Core.so\n"
            "race:libQt6Gui.so\n"
-           "race:libQt6Widgets.so\n";
+           "race:libQt6Widgets.so\n"
+           "race:libQt6DBus.so\n"
+           "race:libdbus-1.so\n"
+           "deadlock:libdbus-1.so\n";
+}
+
+// GIO starts desktop applications by forking a process that Qt's threads have made multi-threaded; the child runs
+// GLib's code until it executes the application.
+extern "C" const char* __tsan_default_options()
+{
+    return "die_after_fork=0";
 }
 #endif
 
