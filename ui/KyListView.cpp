@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTableView>
 
@@ -106,8 +107,12 @@ TKyListView::~TKyListView()
 bool TKyListView::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
     // A paint asks every row anew: the owner's rows may have changed since the last one.
-    if (aEvent->type() == QEvent::Paint)
+    if (aEvent->type() == QEvent::Paint) {
         fRowValid = false;
+        // Drawn before the view paints: an empty view draws nothing over it.
+        if (fCount == 0 && !fEmptyText.isEmpty() && aWatched->isWidgetType())
+            PaintEmptyText(*static_cast<QWidget*>(aWatched));
+    }
     return QWidget::eventFilter(aWatched, aEvent);
 }
 
@@ -220,6 +225,40 @@ void TKyListView::MakeVisible(std::int32_t aIndex)
 {
     if (aIndex >= 0 && aIndex < fCount)
         CurrentView()->scrollTo(fModel->index(aIndex, 0), QAbstractItemView::EnsureVisible);
+}
+
+void TKyListView::EditCaption(std::int32_t aIndex)
+{
+    if (aIndex < 0 || aIndex >= fCount || !OnEdited)
+        return;
+    QAbstractItemView* view = CurrentView();
+    const QModelIndex index = fModel->index(aIndex, 0);
+    view->scrollTo(index);
+    view->edit(index);
+}
+
+void TKyListView::Edited(std::int32_t aIndex, const QString& aText)
+{
+    fRowValid = false;
+    if (aIndex >= 0 && aIndex < fCount && OnEdited)
+        OnEdited(*this, aIndex, aText);
+}
+
+void TKyListView::SetEmptyText(const QString& aText)
+{
+    fEmptyText = aText;
+    fReportView->viewport()->update();
+    fIconView->viewport()->update();
+}
+
+void TKyListView::PaintEmptyText(QWidget& aViewport) const
+{
+    QPainter painter(&aViewport);
+    painter.setPen(aViewport.palette().color(QPalette::Disabled, QPalette::Text));
+    const int margin = fontMetrics().height();
+    painter.drawText(aViewport.rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     fEmptyText);
 }
 
 void TKyListView::On_Selection_Changed(const QItemSelection& aSelected)

@@ -56,6 +56,9 @@ public:
     // A row became selected as the current row, or alone; ranges (select all, shift-click) raise it once at
     // most, for the current row.
     std::function<void(TKyListView& aSender, std::int32_t aIndex, bool aSelected)> OnSelectItem;
+    // The caption of row aIndex was edited in place; the row shows whatever the owner gives next. Captions are
+    // editable only while it is bound.
+    std::function<void(TKyListView& aSender, std::int32_t aIndex, const QString& aText)> OnEdited;
 
     // Nestable. While open, no row is asked of the owner and nothing is painted.
     void BeginUpdate();
@@ -75,6 +78,13 @@ public:
     std::int32_t FocusedIndex() const; // the current row, -1 for none
     void SetFocusedIndex(std::int32_t aIndex);
     void MakeVisible(std::int32_t aIndex); // scrolls until the row is fully shown
+    // Opens the shown view's editor on the caption of row aIndex (needs OnEdited).
+    void EditCaption(std::int32_t aIndex);
+    void Edited(std::int32_t aIndex, const QString& aText); // the editor's text, from the model
+
+    // A line shown at the top of the empty list, centred (empty: none).
+    void SetEmptyText(const QString& aText);
+    const QString& EmptyText() const noexcept { return fEmptyText; }
 
     // Puts the sort arrow on header column aColumnIndex (-1: none), up for ascending. Kept by index across every
     // column change.
@@ -122,6 +132,7 @@ protected:
 private:
     void ApplyColumns();
     void On_Selection_Changed(const QItemSelection& aSelected);
+    void PaintEmptyText(QWidget& aViewport) const;
 
     std::int32_t fInUpDate = 0; // depth of BeginUpdate
     std::function<void(TKyListView& aSender, TKyListItem& aItem)> fOnData; // OnData parked while an update is open
@@ -133,6 +144,7 @@ private:
     TViewStyle fViewStyle = TViewStyle::vsReport;
     std::int32_t fBackgroundColumn = -1;
     QColor fBackground;
+    QString fEmptyText;
 
     std::int32_t fColumnUpdate = 0; // depth of BeginColumnUpdate
     bool fColumnsPending = false;

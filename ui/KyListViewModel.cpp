@@ -50,6 +50,7 @@ QVariant TKyListViewModel::data(const QModelIndex& aIndex, int aRole) const
     const int column = aIndex.column();
     switch (aRole) {
     case Qt::DisplayRole:
+    case Qt::EditRole:
     case Qt::DecorationRole:
     case Qt::ForegroundRole:
         break;
@@ -67,7 +68,7 @@ QVariant TKyListViewModel::data(const QModelIndex& aIndex, int aRole) const
     const TKyListItem* item = fList.RowData(aIndex.row());
     if (item == nullptr)
         return {};
-    if (aRole == Qt::DisplayRole)
+    if (aRole == Qt::DisplayRole || aRole == Qt::EditRole)
         return column == 0 ? item->Caption : item->SubItems.value(column - 1);
     if (aRole == Qt::DecorationRole)
         return column == 0 && !item->Picture.isNull() ? QVariant(item->Picture) : QVariant();
@@ -88,7 +89,18 @@ QVariant TKyListViewModel::headerData(int aSection, Qt::Orientation aOrientation
 
 Qt::ItemFlags TKyListViewModel::flags(const QModelIndex& aIndex) const
 {
-    return aIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    if (!aIndex.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return aIndex.column() == 0 && fList.OnEdited ? flags | Qt::ItemIsEditable : flags;
+}
+
+bool TKyListViewModel::setData(const QModelIndex& aIndex, const QVariant& aValue, int aRole)
+{
+    if (aRole != Qt::EditRole || !checkIndex(aIndex, CheckIndexOption::IndexIsValid) || aIndex.column() != 0)
+        return false;
+    fList.Edited(aIndex.row(), aValue.toString());
+    return true;
 }
 
 void TKyListViewModel::SetRowCount(std::int32_t aCount)

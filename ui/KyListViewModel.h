@@ -32,6 +32,8 @@ public:
     QVariant data(const QModelIndex& aIndex, int aRole) const override;
     QVariant headerData(int aSection, Qt::Orientation aOrientation, int aRole) const override;
     Qt::ItemFlags flags(const QModelIndex& aIndex) const override;
+    // The caption's editor hands its text to the list; the row itself changes only through the owner.
+    bool setData(const QModelIndex& aIndex, const QVariant& aValue, int aRole = Qt::EditRole) override;
 
     void SetRowCount(std::int32_t aCount); // resets the views
     void SetColumns(std::vector<TColumn> aColumns); // keeps the rows
