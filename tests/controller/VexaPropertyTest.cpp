@@ -155,7 +155,7 @@ TEST_F(VexaPropertyTest, SaveAsWritesAnUnchangedCatalogueAndOpenLoadsIt)
     ASSERT_TRUE(std::filesystem::exists(first));
     ASSERT_FALSE(world.Vexa.Changed());
 
-    const std::string second = fFolder + "/second.vexa";
+    const std::string second = fFolder + "/caf\xe9 second.vexa"; // not UTF-8
     world.DialogAnswer = second;
     world.Controller.File_SaveAs();
     ASSERT_EQ(world.Dialogs.size(), 1u);
