@@ -534,9 +534,11 @@ bool TKyDBItemList::GetImageFromIndex(std::int32_t aIndex, std::unique_ptr<TKyPi
         return false;
     fBuffer.resize(static_cast<std::size_t>(fBitmapSize));
     std::size_t got = 0;
-    if (!ReadAt(fFileStream, DataPosition(aIndex), fBuffer.data(), fBuffer.size(), got) || got != fBuffer.size())
+    if (!ReadAt(fFileStream, DataPosition(aIndex), fBuffer.data(), fBuffer.size(), got))
         return false;
-    TKyReadStream stream(fBuffer);
+    // The last slot of a file whose slots are wider than its pictures ends with the picture: the file may stop
+    // there. The picture's own length decides whether it is whole.
+    TKyReadStream stream({fBuffer.data(), got});
     TKyPicture picture;
     if (!picture.LoadFromStream(stream) || picture.Width() != fImageWidth || picture.Height() != fImageHeight)
         return false;
@@ -573,8 +575,16 @@ void TKyDBItemList::AddImage(std::u16string_view aFileName,
     std::int32_t index = 0;
     if (fSortedNameList.Find(key, aFileSize, aFileDate, index)) {
         TKyDBItem& item = *fSortedNameList.DBItem(index);
+        // The slot is rewritten in place, where the saved count may cover it: its header is blank on disk while
+        // the picture is written, so that a picture cut off by a crash is never shown under this key.
+        TKyWriteStream blank;
+        TKyDBItem().SaveToStream(blank);
+        TKyWriteStream named;
+        item.SaveToStream(named);
         // A picture written only in part must not be shown under this key again, now or after a restart.
-        if (!WriteAt(fFileStream, DataPosition(item.fDataIndex), stream.Bytes()))
+        if (!WriteAt(fFileStream, SlotPosition(item.fDataIndex), blank.Bytes()) || fdatasync(fFileStream) != 0
+            || !WriteAt(fFileStream, DataPosition(item.fDataIndex), stream.Bytes()) || fdatasync(fFileStream) != 0
+            || !WriteAt(fFileStream, SlotPosition(item.fDataIndex), named.Bytes()))
             Forget(item);
         return;
     }
