@@ -16,12 +16,15 @@ TKyQtDispatcher::TKyQtDispatcher()
 
 TKyQtDispatcher::~TKyQtDispatcher()
 {
+    {
+        // From here on nothing is queued, so no queued call can outlive the context.
+        std::lock_guard lock(fMutex);
+        fLiveReceivers.clear();
+        DropTasks([](const TTask&) {
+            return true;
+        });
+    }
     fContext.reset();
-    std::lock_guard lock(fMutex);
-    fLiveReceivers.clear();
-    DropTasks([](const TTask&) {
-        return true;
-    });
 }
 
 TKyReceiverId TKyQtDispatcher::Register()

@@ -17,8 +17,8 @@ namespace vexa
 {
 
 // The window's dispatcher: work from other threads runs on the thread that created it, through queued calls on
-// that thread's Qt event loop. Gives the same guarantees as TKyEventLoop. Must outlive every worker that uses it;
-// destroying it releases senders still waiting, with false.
+// that thread's Qt event loop. Gives the same guarantees as TKyEventLoop. Must outlive every worker that uses it
+// (owners withdraw and join theirs first); work still queued when it goes is dropped.
 class TKyQtDispatcher final : public TKyMainThreadDispatcher
 {
 public:
