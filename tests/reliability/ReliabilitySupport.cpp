@@ -34,9 +34,14 @@ TScratchFolder::~TScratchFolder()
 
 std::vector<std::string> TScratchFolder::Names(const std::string& aRelative) const
 {
+    return NamesIn(aRelative.empty() ? fPath : File(aRelative));
+}
+
+std::vector<std::string> TScratchFolder::NamesIn(const std::string& aFolder)
+{
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(aRelative.empty() ? fPath : File(aRelative), error))
+    for (const auto& entry : std::filesystem::directory_iterator(aFolder, error))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -30,6 +30,8 @@ public:
     std::string File(const std::string& aName) const { return fPath + "/" + aName; }
     // The names in the folder (aRelative below it), sorted.
     std::vector<std::string> Names(const std::string& aRelative = {}) const;
+    // The names in any folder, sorted; none when it cannot be read.
+    static std::vector<std::string> NamesIn(const std::string& aFolder);
 
 private:
     std::string fPath;
