@@ -34,7 +34,7 @@ namespace
 namespace text
 {
 constexpr const char* HintBack = "戻る(Ctrl+B)";
-constexpr const char* HintForward = "進む(Ctrl+F)";
+constexpr const char* HintForward = "進む(Alt+→)";
 constexpr const char* HintUpperFolder = "上のフォルダへ移動(Ctrl+U)";
 constexpr const char* HintSearch = "検索(Ctrl+F)";
 constexpr const char* HintReload = "更新(Ctrl+R)";
