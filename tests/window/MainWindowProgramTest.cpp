@@ -1,0 +1,77 @@
+// The program itself: one instance per user, and a clear end where there is no display.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include "channel/KyInstanceLock.h"
+#include "channel/KyVexaResource.h"
+#include "tests/window/MainWindowFixture.h"
+
+namespace vexa::testing
+{
+
+namespace
+{
+
+struct TRun {
+    int ExitCode = -1;
+    QString Errors;
+};
+
+// Runs the built program with the test run's home; aDisplay false takes away every way to a display.
+TRun RunVexa(bool aDisplay)
+{
+    const char* folder = std::getenv("VEXA_PROGRAM_DIR");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    if (aDisplay)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromLocal8Bit(folder ? folder : ".") + QStringLiteral("/Vexa"), {});
+    TRun run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST_F(MainWindowFixture, WithoutADisplayTheProgramSaysSoAndEndsWithStatus2)
+{
+    const TRun run = RunVexa(false);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("画面がありません"))) << run.Errors.toStdString();
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("xvfb-run"))) << run.Errors.toStdString();
+}
+
+TEST_F(MainWindowFixture, ASecondStartBringsTheRunningWindowForwardAndEnds)
+{
+    TKyInstanceLock lock; // this process stands for the first start
+    ASSERT_TRUE(lock.TryAcquire(Vexa_MutexName));
+
+    // The first start's window is still being made: no endpoint answers, the second start ends quietly.
+    TRun run = RunVexa(true);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.toStdString();
+
+    auto window = Start(Vexa_EndpointName);
+    window->showMinimized();
+    ASSERT_TRUE(WaitFor([&window] {
+        return window->isMinimized();
+    }));
+    run = RunVexa(true);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(WaitFor([&window] {
+        return !window->isMinimized() && window->isVisible();
+    }));
+    Close(window);
+}
+
+} // namespace vexa::testing
