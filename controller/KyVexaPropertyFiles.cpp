@@ -13,6 +13,7 @@
 
 #include "catalogue/KyVexa.h"
 #include "controller/KyVexaProperty.h"
+#include "platform/KyDesktopOpen.h"
 #include "query/KyFileHistoryList.h"
 #include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
@@ -187,6 +188,11 @@ void TVexaProperty::BindDefaultDialogs()
     };
     OnShowMessage = [owner](const std::u16string& aText) {
         QMessageBox::warning(owner, ToQString(kMessageCaption), ToQString(aText));
+    };
+    OnShellOpen = [this](const std::u16string& aPath) {
+        std::u16string error;
+        if (!KyShellOpen(aPath, error))
+            ShowMessage(error);
     };
     fSaveDialog = std::make_unique<TControllerSaveDialog>(*this);
     ThumbnailSaveDialog = fSaveDialog.get();
