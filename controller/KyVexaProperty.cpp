@@ -109,8 +109,12 @@ void TVexaProperty::SetVexaPopup(TVexaPopup* aValue)
 
 void TVexaProperty::SetVexa(TVexa* aValue)
 {
-    if (fVexa && fBoundVexaMessage)
-        fVexa->OnMessage = nullptr;
+    if (fVexa) {
+        fVexa->OnThreadProcess = nullptr;
+        fVexa->OnGetFileListComplete = nullptr;
+        if (fBoundVexaMessage)
+            fVexa->OnMessage = nullptr;
+    }
     fBoundVexaMessage = false;
     fVexa = aValue;
     if (!fVexa)

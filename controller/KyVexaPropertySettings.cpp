@@ -72,12 +72,11 @@ void TVexaProperty::RegistryLoad(TKyRegistry& aReg)
 
     const std::string thumbnailPath = EncodeFileName(aReg.ReadString(u"ThumbnailDBPath", u""));
     const bool thumbnailSave = aReg.ReadBool(u"ThumbnailDBSave", false);
-    fThumbnailDBAskSave = aReg.ReadBool(u"ThumbnailDBAskSave", false);
-    if (fThumbnailDB) {
+    if (fThumbnailDB)
         fThumbnailDB->SetDBSave(thumbnailSave);
-        if (!fThumbnailDB->SetDB(thumbnailPath, width, height))
-            ShowMessage(ThumbnailCacheError(thumbnailPath, fThumbnailDB->DBError()));
-    }
+    fThumbnailDBAskSave = aReg.ReadBool(u"ThumbnailDBAskSave", false);
+    if (fThumbnailDB && !fThumbnailDB->SetDB(thumbnailPath, width, height))
+        ShowMessage(ThumbnailCacheError(thumbnailPath, fThumbnailDB->DBError()));
 
     const std::uint8_t style = aReg.ReadByte(u"ListViewViewStyle", static_cast<std::uint8_t>(TViewStyle::vsReport));
     SetListViewStyle(style <= static_cast<std::uint8_t>(TViewStyle::vsReport) ? static_cast<TViewStyle>(style)

@@ -78,6 +78,18 @@ TEST_F(VexaPropertyTest, EverySettingComesBackInAFreshController)
     EXPECT_TRUE(registry.CloseKey());
 }
 
+TEST_F(VexaPropertyTest, ASavedIconViewWithoutACacheAsksAtStartUp)
+{
+    TKyRegistry& registry = fWorld->Registry();
+    registry.WriteByte(u"ListViewViewStyle", 0);
+    registry.WriteString(u"ThumbnailDBPath", DecodeFileName(fFolder + "/gone.vexath"));
+    fWorld->Controller.RegistryLoad(registry);
+    EXPECT_EQ(fWorld->Controller.ListViewStyle(), TViewStyle::vsIcon);
+    EXPECT_EQ(fWorld->Questions, 1);
+    EXPECT_TRUE(fWorld->Controller.ThumbnailDBAskSave());
+    EXPECT_TRUE(fWorld->Messages.empty());
+}
+
 TEST_F(VexaPropertyTest, AStoredLayoutOfFewerThanEightColumnsGivesTheDefaults)
 {
     TKyColumnList three;
