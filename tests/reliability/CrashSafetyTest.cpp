@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "catalogue/KyNameOrderCache.h"
 #include "catalogue/KyVexa.h"
@@ -41,7 +42,7 @@ struct TDryRun {
     std::vector<std::uint64_t> CallStarts;
 };
 
-TDryRun CountPoints(const std::function<void()>& aSave)
+TDryRun CountPoints(const std::function<bool()>& aSave)
 {
     constexpr std::size_t kMaxCalls = 1 << 16;
     const std::size_t size = sizeof(std::uint64_t) * (2 + kMaxCalls);
@@ -51,7 +52,8 @@ TDryRun CountPoints(const std::function<void()>& aSave)
     auto* words = static_cast<std::uint64_t*>(shared);
     const TChildEnd end = RunInChild([&] {
         ArmKillSeam(kNoKill);
-        aSave();
+        if (!aSave())
+            _exit(3);
         const auto& starts = testing::KillSeamCallStarts();
         words[0] = testing::KillSeamPoints();
         words[1] = std::min(starts.size(), kMaxCalls);
@@ -66,16 +68,15 @@ TDryRun CountPoints(const std::function<void()>& aSave)
     return run;
 }
 
-// One writer under test: Restore puts the old state on disk, Save is the save the child makes, Check says what is
-// wrong with what is on disk after a kill (empty: nothing), Leftovers what the folder holds besides the files
-// the save is about.
+// One writer under test: Restore puts the old state on disk, Save is the save the child makes (false when it
+// fails), Check says what is wrong with what is on disk after a kill (empty: nothing).
 struct TWriter {
     std::function<void()> Restore;
-    std::function<void()> Save;
+    std::function<bool()> Save;
     std::function<std::string()> Check;
 };
 
-// Kills the save at 200 points; after each: Check, then a whole save in a child, then the folders hold aExpected.
+// Kills the save at 200 points; after each: Check, then a whole save, then the folders hold aExpected.
 void KillAtEveryPoint(const TWriter& aWriter,
                       const std::function<std::vector<std::string>()>& aNames,
                       const std::vector<std::string>& aExpected)
@@ -91,14 +92,15 @@ void KillAtEveryPoint(const TWriter& aWriter,
         aWriter.Restore();
         const TChildEnd end = RunInChild([&] {
             ArmKillSeam(point);
-            aWriter.Save();
+            if (!aWriter.Save())
+                _exit(3);
         });
         ASSERT_EQ(end, point < run.Total ? TChildEnd::Killed : TChildEnd::Exited0);
         const std::string fault = aWriter.Check();
         EXPECT_EQ(fault, "");
         oldOrNew += fault.empty() ? 1 : 0;
         // The next save takes the place of what the killed one left.
-        ASSERT_EQ(RunInChild(aWriter.Save), TChildEnd::Exited0);
+        ASSERT_TRUE(aWriter.Save());
         EXPECT_EQ(aNames(), aExpected);
     }
     EXPECT_EQ(oldOrNew, static_cast<int>(kKillPoints));
@@ -125,13 +127,12 @@ TEST_F(CrashSafetyTest, CatalogueSaveLeavesTheOldOrTheNewFileAndRanks)
         TBytes bytes = testing::CatalogueBytes(*aCatalogue.Base);
         TKyReadStream in(bytes);
         std::u16string error;
-        EXPECT_EQ(vexa.LoadFromStream(in, error), TKyLoadStatus::Loaded);
-        EXPECT_TRUE(vexa.SaveToFile(path, error)) << TextToUtf8(error);
+        return vexa.LoadFromStream(in, error) == TKyLoadStatus::Loaded && vexa.SaveToFile(path, error);
     };
-    saveOf(*newCatalogue);
+    ASSERT_TRUE(saveOf(*newCatalogue));
     const TBytes newBytes = FileBytes(path);
     const TBytes newRanks = FileBytes(NameRanksPath(path));
-    saveOf(*oldCatalogue);
+    ASSERT_TRUE(saveOf(*oldCatalogue));
     const TBytes oldBytes = FileBytes(path);
     const TBytes oldRanks = FileBytes(NameRanksPath(path));
     ASSERT_FALSE(newRanks.empty());
@@ -143,7 +144,7 @@ TEST_F(CrashSafetyTest, CatalogueSaveLeavesTheOldOrTheNewFileAndRanks)
         PutFile(NameRanksPath(path), oldRanks);
     };
     writer.Save = [&] {
-        saveOf(*newCatalogue);
+        return saveOf(*newCatalogue);
     };
     writer.Check = [&]() -> std::string {
         const TBytes bytes = FileBytes(path);
@@ -201,6 +202,7 @@ TEST_F(CrashSafetyTest, NameRanksSaveLeavesTheOldOrTheNewRanks)
     };
     writer.Save = [&] {
         WriteNameRanks(catalogue, newRanks);
+        return true;
     };
     writer.Check = [&]() -> std::string {
         TKyNameRanks read;
@@ -249,12 +251,11 @@ TEST_F(CrashSafetyTest, ThumbnailCacheShowsTheOldOrTheNewSlotsWithWholePictures)
         TKyDBError error;
         auto list = TKyDBItemList::Create(path, kSide, kSide, error);
         if (!list)
-            _exit(3);
+            return false;
         list->AddImage(oldKeys[1], 1, 1.0, picture(1, true)); // a new picture for a key the file holds
         for (std::size_t i = 0; i < newKeys.size(); ++i)
             list->AddImage(newKeys[i], 1, 1.0, picture(oldKeys.size() + i, true));
-        if (!list->Save())
-            _exit(4);
+        return list->Save();
     };
     writer.Check = [&]() -> std::string {
         TKyDBError error;
