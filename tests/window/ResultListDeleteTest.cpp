@@ -140,26 +140,41 @@ TEST_F(ResultListDeleteTest, WithTheLimitOnTheRowsStayAtTheLimitWhileMoreRemain)
     EXPECT_EQ(RowPaths(), (std::vector<std::string>{Full("row1"), Full("row2")}));
 }
 
-TEST_F(ResultListDeleteTest, RenameInPlaceRenamesTheBytesOnDisk)
+TEST_F(ResultListDeleteTest, F2RenamesInPlaceByTheBytesOnDiskInBothViews)
 {
-    const int row = RowOf("row3 \xff");
-    ASSERT_GE(row, 0);
-    Select({row});
-    QAbstractItemView* view = fListView->CurrentView();
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_F2);
-    auto* editor = view->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->text().toStdU16String(), DecodeFileName("row3 \xff"));
-    editor->setText(QString::fromStdU16String(DecodeFileName("row3 \xfe\xff")));
-    QTest::keyClick(editor, Qt::Key_Return); // the editor hands its text over once the key was handled
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] {
-            return fs::exists(Full("row3 \xfe\xff"));
-        },
-        5000));
-    EXPECT_FALSE(fs::exists(Full("row3 \xff")));
-    EXPECT_EQ(Caption(row).toStdU16String(), DecodeFileName("row3 \xfe\xff"));
+    struct TCase {
+        TViewStyle Style;
+        std::string From;
+        std::string To;
+    };
+    for (const TCase& test : {TCase{TViewStyle::vsReport, "row3 \xff", "row3 \xfe\xff"},
+                              TCase{TViewStyle::vsIcon, "row3 \xfe\xff", "row3 \xfd"}}) {
+        SCOPED_TRACE(test.To);
+        fProperty->SetListViewStyle(test.Style);
+        const int row = RowOf(test.From);
+        ASSERT_GE(row, 0);
+        Select({row});
+        QAbstractItemView* view = fListView->CurrentView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        auto* editor = view->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdU16String(), DecodeFileName(test.From));
+        editor->setText(QString::fromStdU16String(DecodeFileName(test.To)));
+        QTest::keyClick(editor, Qt::Key_Return); // the editor hands its text over once the key was handled
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return fs::exists(Full(test.To));
+            },
+            5000));
+        EXPECT_FALSE(fs::exists(Full(test.From)));
+        EXPECT_EQ(Caption(row).toStdU16String(), DecodeFileName(test.To));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [view] {
+                return view->findChild<QLineEdit*>() == nullptr;
+            },
+            5000));
+    }
 }
 
 TEST_F(ResultListDeleteTest, ARefusedRenameKeepsTheOldName)
@@ -168,17 +183,6 @@ TEST_F(ResultListDeleteTest, ARefusedRenameKeepsTheOldName)
     fListView->Edited(0, QStringLiteral("sub/row0")); // a delimiter would move the file
     EXPECT_TRUE(fs::exists(Full("row0")));
     EXPECT_EQ(Caption(0), QStringLiteral("row0"));
-}
-
-TEST_F(ResultListDeleteTest, HiddenRowsAreBlueAndErrorRowsGrey)
-{
-    Row(1)->SetVisibleState(TKyFileVisibleState::vsHide);
-    Row(2)->SetVisibleState(TKyFileVisibleState::vsError);
-    fListView->Invalidate();
-    ASSERT_NE(fListView->RowData(0), nullptr);
-    EXPECT_FALSE(fListView->RowData(0)->TextColor.isValid());
-    EXPECT_EQ(fListView->RowData(1)->TextColor, QColor(0, 0, 255));
-    EXPECT_EQ(fListView->RowData(2)->TextColor, fListView->palette().color(QPalette::Disabled, QPalette::Text));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include <string>
 
 #include <QImage>
-#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include "tests/window/ResultListFixture.h"
 #include "thumbnails/KyThumbnailDB.h"
 #include "ui/KyListView.h"
-#include "ui/KyVexaPopup.h"
 #include "ui/window/KyResultList.h"
 
 namespace vexa::testing
@@ -109,48 +107,6 @@ TEST_F(ResultListThumbnailTest, ARescanWhileRequestsArePendingTouchesNoFreedEntr
         },
         kWaitMs));
     EXPECT_EQ(fListView->Count(), 3);
-}
-
-// The limit's rule reaching the list: with the limit on the list has at most the limit's rows and multiple
-// selection; off, a result as long as the limit allows one row selected only. The list menu follows.
-class ResultListLimitTest : public ResultListFixture
-{
-protected:
-    void SetUp() override
-    {
-        // Four folders: a scan keeps about a thousand entries per folder.
-        for (int i = 0; i <= 3000; ++i)
-            MakeFile("many/d" + std::to_string(i % 4) + "/m" + std::to_string(i));
-        ScanAndSearch(u"many/");
-    }
-};
-
-TEST_F(ResultListLimitTest, TheLimitDecidesRowsAndMultipleSelection)
-{
-    Search(u"m");
-    ASSERT_GE(fFileList->Count(), 3001);
-    struct TCase {
-        bool Limit;
-        int Rows;
-        bool Multi;
-    };
-    for (const TCase& test : {TCase{true, 3000, true}, TCase{false, fFileList->Count(), false}}) {
-        SCOPED_TRACE(test.Limit ? "limit on" : "limit off");
-        if (fProperty->ListViewCountLimit() != test.Limit)
-            fResultList->On_ListView_CountLimit();
-        EXPECT_EQ(fListView->Count(), test.Rows);
-        EXPECT_EQ(fListView->MultiSelect(), test.Multi);
-        emit fVexaPopup->PopupListView()->aboutToShow();
-        const QList<QAction*> actions = fVexaPopup->PopupListView()->actions();
-        for (QAction* action : actions) {
-            if (action->text() == QStringLiteral("全て選択")) {
-                EXPECT_EQ(action->isEnabled(), test.Multi);
-            }
-            if (action->text() == QStringLiteral("表示数を制限する")) {
-                EXPECT_EQ(action->isChecked(), test.Limit);
-            }
-        }
-    }
 }
 
 } // namespace

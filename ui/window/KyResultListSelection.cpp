@@ -142,10 +142,11 @@ void TKyResultList::On_ListView_OpenFile()
         std::u16string error;
         if (KyShellOpen(path, error))
             continue;
-        QMessageBox::warning(&fMainForm,
-                             QString::fromUtf16(ResultListTexts::kOpenTitle),
-                             QString::fromUtf16(ResultListTexts::kOpenFailed)
-                                 .arg(QString::fromStdU16String(path), QString::fromStdU16String(error)));
+        // The desktop's reason names the file; without one, the message does.
+        const QString text = !error.empty()
+            ? QString::fromStdU16String(error)
+            : QString::fromUtf16(ResultListTexts::kOpenFailed).arg(QString::fromStdU16String(path));
+        QMessageBox::warning(&fMainForm, QString::fromUtf16(ResultListTexts::kOpenTitle), text);
     }
 }
 

@@ -5,6 +5,6 @@ namespace vexa::ResultListTexts
 
 // What the result list tells the user.
 inline constexpr char16_t kOpenTitle[] = u"開く";
-inline constexpr char16_t kOpenFailed[] = u"「%1」を開けませんでした。\n%2";
+inline constexpr char16_t kOpenFailed[] = u"「%1」を開けませんでした。";
 
 } // namespace vexa::ResultListTexts
