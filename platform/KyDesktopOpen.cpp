@@ -1,7 +1,7 @@
 #include "platform/KyDesktopOpen.h"
 
-#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -61,14 +61,13 @@ std::u16string ContainingFolder(std::u16string_view aPath)
 
 void OpenContainingFolders(const std::vector<std::u16string>& aPaths)
 {
-    std::vector<std::u16string> opened;
+    std::set<std::u16string> opened;
     for (const std::u16string& path : aPaths) {
         std::u16string folder = ContainingFolder(path);
-        if (std::find(opened.begin(), opened.end(), folder) != opened.end())
+        if (!opened.insert(folder).second)
             continue;
         std::u16string ignored; // as when the file manager is asked: it reports failures on its own
         static_cast<void>(KyShellOpen(folder, ignored));
-        opened.push_back(std::move(folder));
     }
 }
 
