@@ -32,12 +32,15 @@ TRun RunVexa(bool aDisplay)
     process.start(QString::fromLocal8Bit(folder ? folder : ".") + QStringLiteral("/Vexa"), {});
     TRun run;
     if (!process.waitForFinished(30000)) {
+        run.Errors = process.errorString();
         process.kill();
         process.waitForFinished();
         return run;
     }
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.Errors = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() != QProcess::NormalExit)
+        run.Errors += process.program() + QStringLiteral(": ") + process.errorString();
     return run;
 }
 

@@ -75,6 +75,7 @@ TVexaFormMain::~TVexaFormMain()
     if (fThumbnailDB)
         fThumbnailDB->Clear();
     fResultList.reset();
+    fVexaProperty.reset(); // lets go of the list view, the column list and the thumbnail client
     fTreeView->OnChange = nullptr;
     fTreeView->OnNameChanged = nullptr;
     fFrameControlPanel->OnSearchKeyDown = nullptr;
@@ -85,7 +86,6 @@ TVexaFormMain::~TVexaFormMain()
     if (fEndpoint)
         fEndpoint->OnMessage = nullptr;
     fThumbnailDB.reset();
-    fVexaProperty.reset();
     fVexaPopup.reset();
     fVexa.reset();
 }

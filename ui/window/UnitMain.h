@@ -104,6 +104,7 @@ public:
     void FocusSearchBox(); // with its text selected
 
     void SetWindowParamater(); // stay-on-top and auto-hide from the controller's settings
+    bool HideTimerActive() const; // the window minimises when it runs out
 
 protected:
     void closeEvent(QCloseEvent* aEvent) override;

@@ -51,6 +51,11 @@ void TVexaFormMain::On_ApplicationStateChanged(Qt::ApplicationState aState)
     }
 }
 
+bool TVexaFormMain::HideTimerActive() const
+{
+    return fHideTimer && fHideTimer->isActive();
+}
+
 void TVexaFormMain::On_HideTimer_Timer()
 {
     fHideTimer->stop();
