@@ -1,6 +1,7 @@
 // The whole path a user takes: scan, search in Japanese, sort, browse, go back and up, close and start again.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -140,6 +141,24 @@ TEST_F(MainWindowFixture, ScanSearchSortBrowseCloseAndStartAgain)
     Close(window);
     EXPECT_EQ(fDialogs.size(), 1u);
     EXPECT_TRUE(fMessages.empty()) << QString::fromStdU16String(fMessages.front()).toStdString();
+}
+
+TEST_F(MainWindowFixture, ADamagedCatalogueIsToldByNameAndLeftAsItWas)
+{
+    std::filesystem::create_directories(std::filesystem::path(DefaultCatalogue()).parent_path());
+    std::ofstream(DefaultCatalogue()) << "vexa but nothing a catalogue holds";
+    const auto before = std::filesystem::file_size(DefaultCatalogue());
+    WriteSettings({{QStringLiteral("Version"), 51},
+                   {QStringLiteral("VexaFileHistoryList"), QString::fromStdString(DefaultCatalogue())}});
+    auto window = Start();
+    ASSERT_TRUE(WaitFor([this] {
+        return !fMessages.empty();
+    }));
+    EXPECT_NE(fMessages.front().find(u"default.vexa"), std::u16string::npos)
+        << QString::fromStdU16String(fMessages.front()).toStdString();
+    Close(window);
+    EXPECT_TRUE(fDialogs.empty()) << "the file is there: nothing to ask";
+    EXPECT_EQ(std::filesystem::file_size(DefaultCatalogue()), before);
 }
 
 TEST_F(MainWindowFixture, CancelledFirstSaveWritesNothingAndStillCloses)
