@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,12 +23,16 @@ namespace vexa
 
 bool TKyResultList::TEventFilter::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
-    // Keys of an open editor reach the viewport when the editor leaves them: they are the editor's, not the list's.
-    const bool view = qobject_cast<QAbstractItemView*>(aWatched) != nullptr;
     switch (aEvent->type()) {
     case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-        return view && fOwner.On_ListView_KeyDown(*aEvent);
+    case QEvent::KeyPress: {
+        // Keys an open editor leaves unhandled travel up to the view: they are the editor's, not the list's.
+        auto* view = qobject_cast<QAbstractItemView*>(aWatched);
+        const QWidget* focus = QApplication::focusWidget();
+        if (view == nullptr || (focus != nullptr && focus != view && view->isAncestorOf(focus)))
+            return false;
+        return fOwner.On_ListView_KeyDown(*aEvent);
+    }
     case QEvent::MouseButtonPress:
         return fOwner.On_ListView_MouseDown(*aEvent);
     case QEvent::MouseMove:
