@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <QComboBox>
+#include <QTest>
 
 #include "support/KyUnicode.h"
 #include "tests/TestHome.h"
@@ -11,14 +12,18 @@
 namespace vexa::testing
 {
 
-TControllerWorld::TControllerWorld(TKyFileSystem& aFileSystem, TKyEventLoop& aLoop)
-    : Loop(aLoop)
-    , ControlPanel(new TFrameControlPanel(&MainForm))
+bool WaitFor(const std::function<bool()>& aDone)
+{
+    return QTest::qWaitFor(aDone, static_cast<int>(std::chrono::milliseconds(kPatience).count()));
+}
+
+TControllerWorld::TControllerWorld(TKyFileSystem& aFileSystem, TKyMainThreadDispatcher& aDispatcher)
+    : ControlPanel(new TFrameControlPanel(&MainForm))
     , ListView(new TKyListView(&MainForm))
     , TreeView(new TKyDirTreeView(&MainForm))
     , StatusBar(new TKyStatusBar(&MainForm))
-    , Vexa(aFileSystem, aLoop)
-    , ThumbnailDB(aLoop, Starter)
+    , Vexa(aFileSystem, aDispatcher)
+    , ThumbnailDB(aDispatcher, Starter)
     , Controller(&MainForm)
 {
     ControlPanel->SetImageList(&Images);
@@ -101,22 +106,18 @@ bool TControllerWorld::Scan()
 {
     const int before = Updates;
     Controller.Reload();
-    return Loop.RunUntil(
-        [&] {
-            return Updates > before;
-        },
-        kPatience);
+    return WaitFor([&] {
+        return Updates > before;
+    });
 }
 
 bool TControllerWorld::Load()
 {
     const int before = Updates;
     Controller.Vexa_Load();
-    return Loop.RunUntil(
-        [&] {
-            return Updates > before;
-        },
-        kPatience);
+    return WaitFor([&] {
+        return Updates > before;
+    });
 }
 
 TKyFile* TControllerWorld::Entry(const std::string& aPath) const
@@ -148,7 +149,7 @@ void VexaPropertyTest::SetUp()
 
 std::unique_ptr<TControllerWorld> VexaPropertyTest::NewWorld()
 {
-    auto world = std::make_unique<TControllerWorld>(fDisk, fLoop);
+    auto world = std::make_unique<TControllerWorld>(fDisk, fDispatcher);
     world->Vexa.Base().RootDirs().AddKeyValue(u"root", DecodeFileName(fRoot));
     return world;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +17,11 @@
 #include "catalogue/KyVexa.h"
 #include "controller/KestrinColumn.h"
 #include "controller/KyVexaProperty.h"
+#include "platform/KyQtDispatcher.h"
 #include "query/KyCommand.h"
 #include "query/KyFileHistoryList.h"
 #include "query/KyVexaCommand.h"
 #include "query/KyVexaHistory.h"
-#include "support/KyEventLoop.h"
 #include "support/KyKeyValueList.h"
 #include "support/KyMemorySettingsStore.h"
 #include "support/KyRegistry.h"
@@ -39,6 +40,9 @@ namespace vexa::testing
 
 inline constexpr std::chrono::seconds kPatience{60}; // never reached when things work
 
+// Runs the Qt event loop, where the workers' results arrive, until aDone() is true or kPatience has passed.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& aDone);
+
 // Starts no program: no thumbnail server runs in these tests.
 class TNoServerStarter final : public TKyProcessStarter
 {
@@ -51,7 +55,7 @@ public:
 class TControllerWorld final
 {
 public:
-    TControllerWorld(TKyFileSystem& aFileSystem, TKyEventLoop& aLoop);
+    TControllerWorld(TKyFileSystem& aFileSystem, TKyMainThreadDispatcher& aDispatcher);
     ~TControllerWorld();
 
     // Starts a scan and runs the loop until its catalogue is installed.
@@ -64,7 +68,6 @@ public:
     // The registry of this world's store, opened on the program's key.
     TKyRegistry& Registry();
 
-    TKyEventLoop& Loop;
     QWidget MainForm;
     TFrameControlPanel* ControlPanel; // children of MainForm
     TKyListView* ListView;
@@ -116,7 +119,7 @@ protected:
     std::unique_ptr<TControllerWorld> NewWorld();
     std::string Path(const std::string& aRelative) const { return fRoot + "/" + aRelative; }
 
-    TKyEventLoop fLoop;
+    TKyQtDispatcher fDispatcher;
     TKyPosixFileSystem fDisk;
     std::string fFolder; // bytes; the tree and the test's files
     std::string fRoot;

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
 
@@ -29,9 +30,9 @@ TEST(VexaPropertyStartTest, FirstStartWithAnEmptyKeyOffersDocumentsAndPicturesAn
     const std::string home = TestHome();
     std::filesystem::create_directories(home + "/Documents");
     std::filesystem::create_directories(home + "/Pictures");
-    TKyEventLoop loop;
+    TKyQtDispatcher dispatcher;
     TKyPosixFileSystem disk;
-    TControllerWorld world(disk, loop);
+    TControllerWorld world(disk, dispatcher);
 
     world.Controller.RegistryLoad(world.Registry());
     EXPECT_EQ(world.Controller.ListViewStyle(), TViewStyle::vsReport);
@@ -51,7 +52,7 @@ TEST(VexaPropertyStartTest, FirstStartWithAnEmptyKeyOffersDocumentsAndPicturesAn
     EXPECT_EQ(world.Questions, 0);
 
     world.Controller.Vexa_Load();
-    loop.ProcessEvents(std::chrono::milliseconds(0));
+    QCoreApplication::processEvents();
     const TKyKeyValueList& roots = world.Vexa.Base().RootDirs();
     ASSERT_EQ(roots.Count(), 2);
     EXPECT_EQ(roots.Keys(0), u"マイドキュメント");
@@ -74,11 +75,9 @@ TEST_F(VexaPropertyTest, ScanListsTheWholeCatalogueNewestFirstAndCountsIt)
     world.Controller.RegistryLoad(world.Registry());
     world.Controller.Reload();
     EXPECT_EQ(ButtonImage(world.ControlPanel->BtnReload()), kKyImageScanRunning);
-    ASSERT_TRUE(fLoop.RunUntil(
-        [&] {
-            return world.Updates == 1;
-        },
-        kPatience));
+    ASSERT_TRUE(WaitFor([&] {
+        return world.Updates == 1;
+    }));
     EXPECT_EQ(ButtonImage(world.ControlPanel->BtnReload()), kKyImageReload);
     EXPECT_EQ(world.Vexa.Base().Count(), 8);
     EXPECT_EQ(world.FileList.Count(), 8);
@@ -178,11 +177,9 @@ TEST_F(VexaPropertyTest, SaveAsWritesAnUnchangedCatalogueAndOpenLoadsIt)
     fresh->Controller.File_Open();
     ASSERT_EQ(fresh->Dialogs.size(), 1u);
     EXPECT_FALSE(fresh->Dialogs[0].Save);
-    ASSERT_TRUE(fLoop.RunUntil(
-        [&] {
-            return fresh->Updates == 1;
-        },
-        kPatience));
+    ASSERT_TRUE(WaitFor([&] {
+        return fresh->Updates == 1;
+    }));
     EXPECT_EQ(fresh->Vexa.Base().Count(), 8);
     EXPECT_EQ(fresh->FileList.Count(), 8);
     EXPECT_EQ(fresh->Panel(0), u"総数：8");
@@ -212,8 +209,8 @@ TEST(VexaPropertyReloadTest, ReloadDuringAScanStopsItAndShowsTheOldCount)
     fake.AddRoot("/r");
     fake.AddFile("/r", "one.txt");
     fake.AddFile("/r", "two.txt");
-    TKyEventLoop loop;
-    TControllerWorld world(fake, loop);
+    TKyQtDispatcher dispatcher;
+    TControllerWorld world(fake, dispatcher);
     world.Vexa.Base().RootDirs().AddKeyValue(u"r", u"/r");
     ASSERT_TRUE(world.Scan());
     ASSERT_EQ(world.Panel(0), u"総数：2");
@@ -229,11 +226,9 @@ TEST(VexaPropertyReloadTest, ReloadDuringAScanStopsItAndShowsTheOldCount)
     fake.Release();
     EXPECT_EQ(TFrameControlPanel::ButtonImage(world.ControlPanel->BtnReload()), kKyImageReload);
     EXPECT_EQ(world.Panel(0), u"総数：2");
-    ASSERT_TRUE(loop.RunUntil(
-        [&] {
-            return !world.Vexa.ReLoading();
-        },
-        kPatience));
+    ASSERT_TRUE(WaitFor([&] {
+        return !world.Vexa.ReLoading();
+    }));
     EXPECT_EQ(world.Updates, 1);
     EXPECT_EQ(world.Vexa.Base().Count(), 2);
     ASSERT_EQ(world.FileList.Count(), 2);

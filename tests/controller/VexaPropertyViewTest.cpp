@@ -43,8 +43,8 @@ TEST(VexaPropertyLimitTest, ALargeResultIsCutAtTheLimitAndWithoutItAllowsOneRowA
         std::snprintf(name, sizeof name, "f%05d.txt", i);
         fake.AddFile("/big", name);
     }
-    TKyEventLoop loop;
-    TControllerWorld world(fake, loop);
+    TKyQtDispatcher dispatcher;
+    TControllerWorld world(fake, dispatcher);
     world.Vexa.Base().RootDirs().AddKeyValue(u"big", u"/big");
     world.Vexa.Base().FileLimitation = false;
     ASSERT_TRUE(world.Scan());
