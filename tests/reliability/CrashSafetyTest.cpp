@@ -12,6 +12,7 @@
 
 #include "catalogue/KyNameOrderCache.h"
 #include "catalogue/KyVexa.h"
+#include "platform/KyQtSettingsStore.h"
 #include "support/KyEventLoop.h"
 #include "support/KyStream.h"
 #include "support/KyUnicode.h"
@@ -74,6 +75,7 @@ struct TWriter {
     std::function<void()> Restore;
     std::function<bool()> Save;
     std::function<std::string()> Check;
+    std::function<void()> AfterCheck; // optional: runs before the next save
 };
 
 // Kills the save at 200 points; after each: Check, then a whole save, then the folders hold aExpected.
@@ -99,6 +101,8 @@ void KillAtEveryPoint(const TWriter& aWriter,
         const std::string fault = aWriter.Check();
         EXPECT_EQ(fault, "");
         oldOrNew += fault.empty() ? 1 : 0;
+        if (aWriter.AfterCheck)
+            aWriter.AfterCheck();
         // The next save takes the place of what the killed one left.
         ASSERT_TRUE(aWriter.Save());
         EXPECT_EQ(aNames(), aExpected);
@@ -287,6 +291,70 @@ TEST_F(CrashSafetyTest, ThumbnailCacheShowsTheOldOrTheNewSlotsWithWholePictures)
                          return fFolder.Names();
                      },
                      {"Default.vexath"});
+}
+
+// The settings file, replaced whole by Qt's own atomic save (QSettings through QSaveFile, under its lock file).
+// QSaveFile's new file "Vexa.conf.XXXXXX" that a killed save leaves is not removed by later saves: Qt does not,
+// and the name cannot be told from a user's own "Vexa.conf.backup". Those are left out of the count here.
+TEST_F(CrashSafetyTest, SettingsSaveLeavesTheOldOrTheNewFile)
+{
+    const std::string path = fFolder.File("Vexa.conf");
+    const auto save = [&](const std::u16string& aMarker, int aValues) {
+        TKyQtSettingsStore store(QString::fromStdString(path));
+        if (!store.OpenKey(u"Software\\Kestrin\\Vexa\\5", true))
+            return false;
+        TKySettingsValue value;
+        value.String = aMarker;
+        store.WriteValue(u"Marker", value);
+        for (int i = 0; i < aValues; ++i) {
+            TKySettingsValue item;
+            item.Kind = TKySettingsKind::skBinary;
+            item.Binary.assign(64, static_cast<std::uint8_t>(i));
+            store.WriteValue(u"Value" + Utf8ToText(std::to_string(i)), item);
+        }
+        return store.CloseKey();
+    };
+    ASSERT_TRUE(save(u"new", 40));
+    const TBytes newBytes = FileBytes(path);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_TRUE(save(u"old", 3));
+    const TBytes oldBytes = FileBytes(path);
+
+    TWriter writer;
+    writer.Restore = [&] {
+        PutFile(path, oldBytes);
+    };
+    writer.Save = [&] {
+        return save(u"new", 40);
+    };
+    writer.Check = [&]() -> std::string {
+        const TBytes bytes = FileBytes(path);
+        if (bytes != oldBytes && bytes != newBytes)
+            return "neither the old nor the new settings (" + std::to_string(bytes.size()) + " bytes)";
+        TKyQtSettingsStore store(QString::fromStdString(path));
+        TKySettingsValue marker;
+        if (!store.OpenKey(u"Software\\Kestrin\\Vexa\\5", false) || !store.ReadValue(u"Marker", marker)
+            || (marker.String != u"old" && marker.String != u"new"))
+            return "the settings are not read back";
+        return {};
+    };
+    // A save killed between creating the lock file and writing its owner into it leaves it empty, and QLockFile
+    // waits 30 seconds before it takes such a lock for stale: the next save would hang that long.
+    writer.AfterCheck = [&] {
+        const std::string lock = path + ".lock";
+        if (FileExists(lock) && FileBytes(lock).empty())
+            unlink(lock.c_str());
+    };
+    KillAtEveryPoint(writer,
+                     [&] {
+                         std::vector<std::string> names;
+                         for (const std::string& name : fFolder.Names()) {
+                             if (!(name.starts_with("Vexa.conf.") && name.size() == 16) || name == "Vexa.conf.lock")
+                                 names.push_back(name);
+                         }
+                         return names;
+                     },
+                     {"Vexa.conf"});
 }
 
 } // namespace
