@@ -192,6 +192,10 @@ void TVexaFormMain::InitListAndTree()
     fTreeView->OnChange = [this](TKyFile* aFile) {
         On_TreeView_Change(aFile);
     };
+    // A folder renamed in the tree shows its new name in the rows that name it (folder and path columns).
+    fTreeView->OnNameChanged = [this](TKyFile*) {
+        fListView->Invalidate();
+    };
 
     fListView = new TKyListView(fSplitter);
     fListView->SetMultiSelect(true);
