@@ -147,6 +147,10 @@ TEST_F(ResultListDeleteTest, F2RenamesInPlaceByTheBytesOnDiskInBothViews)
         std::string From;
         std::string To;
     };
+    bool opened = false; // Enter in the editor ends the rename and opens nothing
+    fProperty->OnShellOpen = [&opened](const std::u16string&) {
+        opened = true;
+    };
     for (const TCase& test : {TCase{TViewStyle::vsReport, "row3 \xff", "row3 \xfe\xff"},
                               TCase{TViewStyle::vsIcon, "row3 \xfe\xff", "row3 \xfd"}}) {
         SCOPED_TRACE(test.To);
@@ -175,6 +179,7 @@ TEST_F(ResultListDeleteTest, F2RenamesInPlaceByTheBytesOnDiskInBothViews)
             },
             5000));
     }
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(ResultListDeleteTest, ARefusedRenameKeepsTheOldName)

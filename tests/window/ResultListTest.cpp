@@ -92,6 +92,24 @@ TEST_F(ResultListTest, TheEmptyListShowsItsHintAndAFilledOneDoesNot)
                 == empty.copy(0, empty.height() / 2, empty.width(), empty.height() / 2));
 }
 
+TEST_F(ResultListTest, EnterOpensEverySelectedEntryAndADoubleClickTheFirst)
+{
+    std::vector<std::string> opened;
+    fProperty->OnShellOpen = [&opened](const std::u16string& aPath) {
+        opened.push_back(EncodeFileName(aPath));
+    };
+    Select({0, 2});
+    QAbstractItemView* view = fListView->CurrentView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(opened, (std::vector<std::string>{Full("row0"), Full("row2")}));
+
+    opened.clear();
+    Select({1, 2});
+    emit view->doubleClicked(view->model()->index(1, 0));
+    EXPECT_EQ(opened, std::vector<std::string>{Full("row1")});
+}
+
 TEST_F(ResultListTest, AFileThatCannotBeOpenedIsNamedInAMessage)
 {
     fs::remove(Full("row1"));
