@@ -18,16 +18,16 @@ struct TRun {
     QString Errors;
 };
 
-// Runs the built program with the test run's home; aDisplay false takes away every way to a display.
-TRun RunVexa(bool aDisplay)
+// Runs the built program with the test run's home, no display, and aPlatform (none: unset) as Qt's platform.
+TRun RunVexa(const char* aPlatform)
 {
     const char* folder = std::getenv("VEXA_PROGRAM_DIR");
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
-    if (aDisplay)
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (aPlatform)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(aPlatform));
     process.setProcessEnvironment(environment);
     process.start(QString::fromLocal8Bit(folder ? folder : ".") + QStringLiteral("/Vexa"), {});
     TRun run;
@@ -48,10 +48,14 @@ TRun RunVexa(bool aDisplay)
 
 TEST_F(MainWindowFixture, WithoutADisplayTheProgramSaysSoAndEndsWithStatus2)
 {
-    const TRun run = RunVexa(false);
-    EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_TRUE(run.Errors.contains(QStringLiteral("画面がありません"))) << run.Errors.toStdString();
-    EXPECT_TRUE(run.Errors.contains(QStringLiteral("xvfb-run"))) << run.Errors.toStdString();
+    // No way to a display at all, and a platform that cannot start (X without a server), which would abort.
+    for (const char* platform : {static_cast<const char*>(nullptr), "xcb"}) {
+        SCOPED_TRACE(platform ? platform : "none");
+        const TRun run = RunVexa(platform);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(run.Errors.contains(QStringLiteral("画面がありません"))) << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(QStringLiteral("xvfb-run"))) << run.Errors.toStdString();
+    }
 }
 
 TEST_F(MainWindowFixture, ASecondStartBringsTheRunningWindowForwardAndEnds)
@@ -60,7 +64,7 @@ TEST_F(MainWindowFixture, ASecondStartBringsTheRunningWindowForwardAndEnds)
     ASSERT_TRUE(lock.TryAcquire(Vexa_MutexName));
 
     // The first start's window is still being made: no endpoint answers, the second start ends quietly.
-    TRun run = RunVexa(true);
+    TRun run = RunVexa("offscreen");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.toStdString();
 
@@ -69,7 +73,7 @@ TEST_F(MainWindowFixture, ASecondStartBringsTheRunningWindowForwardAndEnds)
     ASSERT_TRUE(WaitFor([&window] {
         return window->isMinimized();
     }));
-    run = RunVexa(true);
+    run = RunVexa("offscreen");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(WaitFor([&window] {
         return !window->isMinimized() && window->isVisible();
