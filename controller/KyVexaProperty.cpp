@@ -102,6 +102,7 @@ void TVexaProperty::SetVexa(TVexa* aValue)
     }
     fBoundVexaMessage = false;
     fVexa = aValue;
+    fShownBase = nullptr;
     if (!fVexa)
         return;
     fVexa->OnThreadProcess = [this](TVexa&) {
@@ -160,10 +161,8 @@ void TVexaProperty::SetStatusBar(TKyStatusBar* aValue)
 
 void TVexaProperty::Vexa_Load()
 {
-    if (ImageList_SmallIcon)
-        ImageList_SmallIcon->Clear();
-    if (ImageList_LargeIcon)
-        ImageList_LargeIcon->Clear();
+    // The icon lists are emptied once another catalogue is installed: a load that fails, or finds no file, leaves
+    // the current entries, whose icon slots must stay theirs.
     // An idle client has nothing to forget; clearing it would fill the thumbnail panel before anything was asked.
     if (fThumbnailDB && !fThumbnailDB->Idle())
         fThumbnailDB->Clear();
@@ -240,10 +239,14 @@ void TVexaProperty::On_Vexa_GetFileListComplete()
     // thumbnail requests, icon slots and tree nodes still point into it, whether a load or a scan replaced it.
     if (fThumbnailDB)
         fThumbnailDB->Clear();
-    if (ImageList_SmallIcon)
-        ImageList_SmallIcon->Clear();
-    if (ImageList_LargeIcon)
-        ImageList_LargeIcon->Clear();
+    const TVexaBase* shown = fVexa ? &fVexa->Base() : nullptr;
+    if (shown != fShownBase) {
+        if (ImageList_SmallIcon)
+            ImageList_SmallIcon->Clear();
+        if (ImageList_LargeIcon)
+            ImageList_LargeIcon->Clear();
+        fShownBase = shown;
+    }
     if (TreeView)
         TreeView->Clear();
     if (FileList)

@@ -35,6 +35,7 @@ class TKyThumbnailDB;
 class TKyVexaSearch;
 class TKyVexaSearchHistory;
 class TVexa;
+class TVexaBase;
 class TVexaPopup;
 struct TKyLoadResult;
 
@@ -221,6 +222,7 @@ private:
     std::unique_ptr<TKyVexaSearch> fSearch; // made once the parser, browse state, history and result list are set
     std::unique_ptr<TKySaveDialogProvider> fSaveDialog; // ThumbnailSaveDialog's default
     bool fBoundVexaMessage = false; // the catalogue's OnMessage shows through OnShowMessage
+    const TVexaBase* fShownBase = nullptr; // the catalogue the icon lists serve; compared, never read
 };
 
 } // namespace vexa

@@ -193,6 +193,10 @@ TEST_F(VexaPropertyTest, ALoadThatFailsNamesTheFileAndKeepsTheCatalogue)
     const std::string damaged = fFolder + "/damaged.vexa";
     const std::string damagedBytes = "vexa and then nothing that a catalogue holds";
     std::ofstream(damaged) << damagedBytes;
+    TKyFile* shown = world.Entry(Path("a.txt"));
+    world.SmallIcons.GetIcon(*shown);
+    const std::int32_t icon = shown->SmallImageIndex();
+    const std::int32_t icons = world.SmallIcons.CountInternal();
     world.FileHistory.AddPath(DecodeFileName(damaged));
     ASSERT_TRUE(world.Load());
     ASSERT_EQ(world.Messages.size(), 1u);
@@ -200,6 +204,16 @@ TEST_F(VexaPropertyTest, ALoadThatFailsNamesTheFileAndKeepsTheCatalogue)
     EXPECT_EQ(world.Vexa.Base().Count(), 8);
     EXPECT_EQ(world.FileList.Count(), 8);
     EXPECT_EQ(std::filesystem::file_size(damaged), damagedBytes.size());
+    // The entries shown keep their icons: no other catalogue took their slots.
+    EXPECT_EQ(world.Entry(Path("a.txt")), shown);
+    EXPECT_EQ(world.SmallIcons.CountInternal(), icons);
+    EXPECT_EQ(shown->SmallImageIndex(), icon);
+
+    // Nor does opening a file that is not there, which offers the default search folders instead.
+    world.Controller.File_Open(fFolder + "/missing.vexa");
+    EXPECT_EQ(world.FileHistory.Strings(0), DecodeFileName(fFolder + "/missing.vexa"));
+    EXPECT_EQ(world.SmallIcons.CountInternal(), icons);
+    EXPECT_EQ(world.Vexa.Base().Count(), 8);
 }
 
 // While a scan is held inside a listing, a second Reload stops it: the old catalogue and its list stay.
