@@ -44,7 +44,7 @@ namespace
 
 constexpr int kClientWidth = 463; // logical pixels, before any saved bounds
 constexpr int kClientHeight = 391;
-constexpr char kEmptyCatalogueHint[] = "カタログはまだ空です。「更新」(F5) で検索フォルダーを読み込みます。";
+constexpr char kEmptyCatalogueHint[] = "「更新」(F5) で検索フォルダーを読み込みます";
 
 } // namespace
 
