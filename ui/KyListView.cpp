@@ -77,6 +77,8 @@ TKyListView::TKyListView(QWidget* aParent)
     fIconView->setModel(fModel);
     fIconView->setItemDelegate(new TKyListViewDelegate(fIconView, true));
     fIconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click selects the whole row, as in the report: a row counts as selected only with all its columns.
+    fIconView->setSelectionBehavior(QAbstractItemView::SelectRows);
     SetLargeIconSize(QSize(kLargeIconDefault, kLargeIconDefault));
 
     for (QAbstractItemView* view :

@@ -110,6 +110,23 @@ TEST_F(ResultListTest, EnterOpensEverySelectedEntryAndADoubleClickTheFirst)
     EXPECT_EQ(opened, std::vector<std::string>{Full("row1")});
 }
 
+TEST_F(ResultListTest, AClickSelectsTheRowInBothViews)
+{
+    for (const TViewStyle style : {TViewStyle::vsReport, TViewStyle::vsIcon}) {
+        SCOPED_TRACE(style == TViewStyle::vsIcon ? "icon view" : "report");
+        fProperty->SetListViewStyle(style);
+        QAbstractItemView* view = fListView->CurrentView();
+        const QPoint row1 = view->visualRect(view->model()->index(1, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row1);
+        EXPECT_TRUE(fListView->Selected(1));
+        TKyFileList selected;
+        fResultList->GetListViewItemSelected(selected);
+        ASSERT_EQ(selected.Count(), 1);
+        EXPECT_EQ(selected.GetFile(0), Row(1));
+        fListView->SelectClear();
+    }
+}
+
 TEST_F(ResultListTest, AFileThatCannotBeOpenedIsNamedInAMessage)
 {
     fs::remove(Full("row1"));

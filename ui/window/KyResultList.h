@@ -101,6 +101,7 @@ private:
     void On_VexaPopup_PupupListView_Popup();
     void On_ListView_ContextMenu(const QPoint& aPos);
     std::vector<std::u16string> SelectedPaths();
+    std::int32_t SingleSelectedRow() const; // the selected row in single-select mode; -1: none
 
     // Keys and the mouse, from the views.
     bool On_ListView_KeyDown(QEvent& aEvent);

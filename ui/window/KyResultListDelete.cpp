@@ -74,14 +74,8 @@ void TKyResultList::DeleteSingleSelect()
 {
     TKyListView& list = ListView();
     TKyFileList& files = FileList();
-    std::int32_t row = -1;
-    for (std::int32_t i = 0; i < std::min(list.Count(), files.Count()); ++i) {
-        if (list.Selected(i)) {
-            row = i;
-            break;
-        }
-    }
-    if (row < 0)
+    const std::int32_t row = SingleSelectedRow();
+    if (row < 0 || row >= files.Count())
         return;
     TKyFile* file = files.GetFile(row);
     (void)SendToRecycleBin(&fMainForm, {file->Path()}, true);

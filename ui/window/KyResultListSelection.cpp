@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -57,12 +58,16 @@ void TKyResultList::GetListViewItemSelected(TKyFileList& aFileList)
         list.EndUpdate();
         return;
     }
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (list.Selected(i) && i < files.Count()) {
-            aFileList.AddFile(files.GetFile(i));
-            return;
-        }
-    }
+    const std::int32_t row = SingleSelectedRow();
+    if (row >= 0 && row < count && row < files.Count())
+        aFileList.AddFile(files.GetFile(row));
+}
+
+std::int32_t TKyResultList::SingleSelectedRow() const
+{
+    // The selection holds one row at most here: asking it beats walking a million rows.
+    const QModelIndexList rows = ListView().CurrentView()->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void TKyResultList::SetListViewItemSelected(TKyFile* aFile)
