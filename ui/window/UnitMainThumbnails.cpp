@@ -1,8 +1,5 @@
 // The window's endpoint (where Opticor answers and a second start knocks) and the thumbnail client.
-#include <chrono>
-#include <thread>
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include "channel/ComMem.h"
@@ -23,8 +20,6 @@ namespace
 {
 
 constexpr int kWatchIntervalMs = 1000;
-// While the client waits for a starting server, the window keeps handling what arrives, at this pace.
-constexpr std::chrono::milliseconds kWaitSlice{20};
 
 QString ChannelError(const std::string& aText, const std::string& aReason)
 {
@@ -63,11 +58,9 @@ void TVexaFormMain::InitThumbnailDB()
     }
     fThumbnailDB->Handle = fEndpoint->Handle();
     fThumbnailDB->ServerFolder = fOptions.ServerFolder.empty() ? KyProgramFolder() : fOptions.ServerFolder;
-    fThumbnailDB->OnProcessMessages = [](std::chrono::milliseconds aTimeout) {
-        // The user's input waits: a click now would act on a list whose request is half made.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(std::min(aTimeout, kWaitSlice));
-    };
+    // OnProcessMessages stays unbound: the client then sleeps while a starting server or another client's request
+    // is awaited. Requests are made while rows are painted; running the event loop there would paint again inside
+    // the paint and could install another catalogue under the row being painted.
     fWatchTimer = new QTimer(this);
     fWatchTimer->setInterval(kWatchIntervalMs);
     connect(fWatchTimer, &QTimer::timeout, this, [this] {
