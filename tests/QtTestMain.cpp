@@ -16,6 +16,8 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libQt6Widgets.so\n"
            "race:libQt6DBus.so\n"
            "race:libdbus-1.so\n"
+           "race:libglib-2.0.so\n" // GIO's own worker thread, as it launches an application
+           "race:libgio-2.0.so\n"
            "deadlock:libdbus-1.so\n";
 }
 
