@@ -196,9 +196,16 @@ void TKyResultList::On_ListView_Data(TKyListItem& aItem)
 
 void TKyResultList::RowPicture(TKyFile& aFile, TKyImageListIcon& aImageList, bool aLarge, TKyListItem& aItem)
 {
+    const auto state = [&] {
+        return aLarge ? aFile.LargeImageState() : aFile.SmallImageState();
+    };
     aImageList.GetIcon(aFile);
-    const TImageState state = aLarge ? aFile.LargeImageState() : aFile.SmallImageState();
-    if (state == TImageState::isChecking && fProperty.ThumbnailDB())
+    // The first entry of an extension only places the shared icon and takes it on its next call. A row is asked
+    // for again only when it is painted again, so without the second call the first photo of a kind would wait
+    // for a repaint before its thumbnail is even requested.
+    if (state() == TImageState::isNoCheck)
+        aImageList.GetIcon(aFile);
+    if (state() == TImageState::isChecking && fProperty.ThumbnailDB())
         fProperty.ThumbnailDB()->GetThumbnail(aFile, aImageList, true);
     const TKyPicture* picture = aImageList.Picture(aLarge ? aFile.LargeImageIndex() : aFile.SmallImageIndex());
     // Straight alpha all the way: where nothing was drawn the list's own background shows.

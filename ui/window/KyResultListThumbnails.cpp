@@ -54,6 +54,9 @@ void TKyResultList::On_FMThumbnail(std::int64_t aLParam)
         return;
     thumbnails->SetThumbnail(aLParam != 0);
     thumbnails->Next();
+    // The server's picture went into the icon list inside SetThumbnail (only cached ones come through
+    // OnGetImage): the rows on screen are asked again so that it shows.
+    ListView().Invalidate();
 }
 
 } // namespace vexa
