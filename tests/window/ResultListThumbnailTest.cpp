@@ -42,13 +42,12 @@ protected:
         ASSERT_EQ(fListView->ViewStyle(), TViewStyle::vsIcon);
     }
 
-    // Paints every row's data, which asks for the pictures not known yet.
+    // Paints every row's data once, last to first, which asks for the pictures not known yet (the first photo of
+    // its kind too) and leaves row 0 as the row the list keeps.
     void AskAllRows()
     {
-        for (int i = 0; i < fListView->Count(); ++i) {
-            fListView->Invalidate();
+        for (int i = fListView->Count() - 1; i >= 0; --i)
             ASSERT_NE(fListView->RowData(i), nullptr);
-        }
     }
 };
 
@@ -61,7 +60,7 @@ TEST_F(ResultListThumbnailTest, APhotoArrivesWithItsUndrawnBandsTransparent)
             return file->LargeImageState() == TImageState::isYes;
         },
         kWaitMs));
-    fListView->Invalidate();
+    // The answer itself marks the rows for asking again: the row shows its picture with no other repaint.
     const TKyListItem* item = fListView->RowData(0);
     ASSERT_NE(item, nullptr);
     const QImage picture = item->Picture.toImage().convertToFormat(QImage::Format_ARGB32);
