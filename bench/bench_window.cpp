@@ -139,10 +139,17 @@ void PaintList(TVexaFormMain& aWindow)
     aWindow.ListView()->CurrentView()->viewport()->repaint();
 }
 
+// The loaded windows, kept between benchmarks; emptied before the application goes.
+std::map<std::pair<std::int64_t, bool>, std::unique_ptr<TVexaFormMain>>& LoadedWindows()
+{
+    static std::map<std::pair<std::int64_t, bool>, std::unique_ptr<TVexaFormMain>> windows;
+    return windows;
+}
+
 // A shown window with the catalogue of the benchmark's size loaded; one per size and limit.
 TVexaFormMain* LoadedWindow(benchmark::State& aState, bool aCountLimit)
 {
-    static std::map<std::pair<std::int64_t, bool>, std::unique_ptr<TVexaFormMain>> windows;
+    auto& windows = LoadedWindows();
     const auto key = std::make_pair(static_cast<std::int64_t>(aState.range(0)), aCountLimit);
     if (const auto it = windows.find(key); it != windows.end())
         return it->second.get();
@@ -366,6 +373,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    vexa::LoadedWindows().clear();
     benchmark::Shutdown();
     std::error_code error;
     std::filesystem::remove_all(std::getenv("HOME"), error);
