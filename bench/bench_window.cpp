@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -125,10 +126,14 @@ std::unique_ptr<TVexaFormMain> NewWindow()
 bool WaitForCatalogue(TVexaFormMain& aWindow, std::int64_t aEntries)
 {
     const auto deadline = std::chrono::steady_clock::now() + kLoadLimit;
+    // Sleeps until something arrives (the loader's end is posted to this thread): a loop that polls would take a
+    // core from the loader, as the program's own event loop does not.
+    QTimer wake;
+    wake.start(100);
     while (aWindow.Vexa().Loading() || aWindow.Vexa().Base().Count() < aEntries) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     QApplication::processEvents();
     return true;
