@@ -47,7 +47,14 @@ constexpr auto kLoadLimit = std::chrono::seconds(60);
 
 // The query shapes bench/compare times in the command-line tool.
 const char16_t* const kQueries[] = {
-    u"taxannual", u"txt", u"a", u"report final", u"報告書", u"ｒｅｐｏｒｔ", u"report not copy", u"/k .jpg .png",
+    u"taxannual",
+    u"txt",
+    u"a",
+    u"report final",
+    u"報告書",
+    u"ｒｅｐｏｒｔ",
+    u"report not copy",
+    u"/k .jpg .png",
 };
 
 std::int64_t ResidentBytes()
