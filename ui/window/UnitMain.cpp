@@ -29,6 +29,7 @@
 #include "thumbnails/KyThumbnailDB.h"
 #include "ui/KyDirTreeView.h"
 #include "ui/KyImageList.h"
+#include "ui/settings/UnitFormVexaProperty.h"
 #include "ui/KyListView.h"
 #include "ui/KyStatusBar.h"
 #include "ui/KyVexaPopup.h"
@@ -93,6 +94,9 @@ TVexaFormMain::~TVexaFormMain()
 void TVexaFormMain::InitControls()
 {
     ImageList = std::make_unique<TKyImageList>();
+    OnPropertyDialog = [this](TVexaProperty& aProperty) {
+        ShowVexaPropertyDialog(this, aProperty, ImageList.get());
+    };
     InitPopup();
     InitControlPanel();
     InitIconLists();
