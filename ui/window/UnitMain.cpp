@@ -29,11 +29,11 @@
 #include "thumbnails/KyThumbnailDB.h"
 #include "ui/KyDirTreeView.h"
 #include "ui/KyImageList.h"
-#include "ui/settings/UnitFormVexaProperty.h"
 #include "ui/KyListView.h"
 #include "ui/KyStatusBar.h"
 #include "ui/KyVexaPopup.h"
 #include "ui/UnitFrameControlPanel.h"
+#include "ui/settings/UnitFormVexaProperty.h"
 #include "ui/window/KyResultList.h"
 #include "ui/window/UnitMainShellIcons.h"
 
