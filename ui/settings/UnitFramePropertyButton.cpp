@@ -3,7 +3,10 @@
 namespace vexa
 {
 
-TFrameProperty_Button::TFrameProperty_Button(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Button::TFrameProperty_Button(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
 void TFrameProperty_Button::SetVexaProperty(TVexaProperty& aValue)
 {

@@ -3,7 +3,10 @@
 namespace vexa
 {
 
-TFrameProperty_Column::TFrameProperty_Column(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Column::TFrameProperty_Column(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
 void TFrameProperty_Column::SetVexaProperty(TVexaProperty& aValue)
 {

@@ -3,7 +3,10 @@
 namespace vexa
 {
 
-TFrameProperty_Save::TFrameProperty_Save(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Save::TFrameProperty_Save(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
 void TFrameProperty_Save::SetVexaProperty(TVexaProperty& aValue)
 {

@@ -3,7 +3,10 @@
 namespace vexa
 {
 
-TFrameProperty_Search_Command::TFrameProperty_Search_Command(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Search_Command::TFrameProperty_Search_Command(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
 void TFrameProperty_Search_Command::SetVexaProperty(TVexaProperty& aValue)
 {

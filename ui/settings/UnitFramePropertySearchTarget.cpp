@@ -3,7 +3,10 @@
 namespace vexa
 {
 
-TFrameProperty_Search_Target::TFrameProperty_Search_Target(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Search_Target::TFrameProperty_Search_Target(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
 void TFrameProperty_Search_Target::SetVexaProperty(TVexaProperty& aValue)
 {

@@ -3,7 +3,10 @@
 namespace vexa
 {
 
-TFrameProperty_Thumbnail::TFrameProperty_Thumbnail(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Thumbnail::TFrameProperty_Thumbnail(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
 void TFrameProperty_Thumbnail::SetVexaProperty(TVexaProperty& aValue)
 {

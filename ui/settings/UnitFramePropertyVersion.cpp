@@ -3,8 +3,13 @@
 namespace vexa
 {
 
-TFrameProperty_Version::TFrameProperty_Version(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Version::TFrameProperty_Version(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
-void TFrameProperty_Version::SetValue() {}
+void TFrameProperty_Version::SetValue()
+{
+}
 
 } // namespace vexa

@@ -3,7 +3,10 @@
 namespace vexa
 {
 
-TFrameProperty_Window::TFrameProperty_Window(QWidget* aParent) : QWidget(aParent) {}
+TFrameProperty_Window::TFrameProperty_Window(QWidget* aParent)
+    : QWidget(aParent)
+{
+}
 
 void TFrameProperty_Window::SetVexaProperty(TVexaProperty& aValue)
 {
