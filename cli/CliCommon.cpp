@@ -80,10 +80,23 @@ void EndProgress()
     gProgressShown = false;
 }
 
+namespace
+{
+
+std::string gUsageCommand; // empty: none yet
+
+} // namespace
+
+void SetUsageCommand(std::string_view aCommand)
+{
+    gUsageCommand = aCommand;
+}
+
 int UsageError(std::u16string_view aMessage)
 {
     PrintError(std::u16string(u"vexa-cli: ") + std::u16string(aMessage));
-    PrintError(u"使い方は vexa-cli --help で表示されます。");
+    const std::u16string command = gUsageCommand.empty() ? std::u16string() : Utf8ToText(gUsageCommand) + u" ";
+    PrintError(u"使い方は vexa-cli " + command + u"--help で表示されます。");
     return kExitUsage;
 }
 
@@ -194,44 +207,6 @@ std::u16string JoinWords(const std::vector<std::u16string>& aWords)
         text += word;
     }
     return text;
-}
-
-bool TArgReader::Next()
-{
-    while (++fIndex < fArgs.size()) {
-        const std::string& arg = fArgs[fIndex];
-        fIsOption = !fOptionsEnded && arg.starts_with("-") && arg != "-";
-        if (fIsOption && arg == "--") {
-            fOptionsEnded = true;
-            continue;
-        }
-        fArg = fIndex;
-        return true;
-    }
-    return false;
-}
-
-bool TArgReader::Value(std::string& aValue)
-{
-    if (fIndex + 1 >= fArgs.size())
-        return false;
-    aValue = fArgs[++fIndex];
-    return true;
-}
-
-int TArgReader::Missing() const
-{
-    return UsageError(ArgText(Arg().c_str()) + u" に値を指定してください。");
-}
-
-int TArgReader::Wrong(const std::string& aValue) const
-{
-    return UsageError(ArgText(Arg().c_str()) + u" の値が正しくありません：" + ArgText(aValue.c_str()));
-}
-
-int TArgReader::Unknown() const
-{
-    return UsageError(u"不明なオプションです：" + ArgText(Arg().c_str()));
 }
 
 void InstallInterruptHandler()

@@ -8,19 +8,23 @@
 namespace vexa::cli
 {
 
-// Exit statuses of every command.
+// Exit statuses, one meaning each across every command (the top help lists them).
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2; // wrong usage or a catalogue that cannot be read
+inline constexpr int kExitFailed = 1; // nothing found, or a server could not be reached or refused
+inline constexpr int kExitUsage = 2; // wrong usage: an unknown option, a missing or wrong value or argument
+inline constexpr int kExitFileError = 3; // a file could not be read or written (or is not of the kind asked for)
 inline constexpr int kExitInterrupted = 130;
+// Returned by a command's option parsing when the command is to run: help ends it with kExitOk.
+inline constexpr int kRunCommand = -1;
 
 void PrintOut(std::u16string_view aText); // standard output, no newline added
 void PrintError(std::u16string_view aText); // standard error, a newline added
 // A progress line on standard error: rewritten in place on a terminal, one line each time otherwise.
 void PrintProgress(std::u16string_view aText);
 void EndProgress(); // clears a progress line left on a terminal
-// A usage error: the message, then where to find help. Returns kExitUsage.
+// A usage error: the message, then where to find help (the command's own once it is known). Returns kExitUsage.
 int UsageError(std::u16string_view aMessage);
+void SetUsageCommand(std::string_view aCommand); // the command being run, for the pointer to its help
 
 // The texts of arguments as given (bytes, converted losslessly).
 std::u16string ArgText(const char* aArgument);
@@ -42,31 +46,6 @@ void AddCatalogueOrWord(const std::string& aArg, std::string& aCatalogue, std::v
 // Search words as the search box holds them: joined by single spaces.
 std::u16string JoinWords(const std::vector<std::u16string>& aWords);
 
-// Walks a command's arguments in order. "-", anything not starting with "-" and everything after "--" are
-// positional; "--" itself is skipped. The usage errors name the current argument.
-class TArgReader final
-{
-public:
-    explicit TArgReader(const std::vector<std::string>& aArgs)
-        : fArgs(aArgs)
-    {
-    }
-    bool Next(); // to the next argument; false at the end
-    const std::string& Arg() const { return fArgs[fArg]; }
-    bool IsOption() const { return fIsOption; }
-    bool Value(std::string& aValue); // takes the next argument as the option's value; false when there is none
-    int Missing() const; // the option has no value
-    int Wrong(const std::string& aValue) const; // the option's value is not valid
-    int Unknown() const; // the option is not one of the command's
-
-private:
-    const std::vector<std::string>& fArgs;
-    std::size_t fIndex = static_cast<std::size_t>(-1); // the last argument taken; -1: none yet
-    std::size_t fArg = 0; // the current argument; an option's value comes after it
-    bool fOptionsEnded = false;
-    bool fIsOption = false;
-};
-
 // Ends the process with aStatus once the standard streams are flushed, without running destructors. For a
 // command done with a loaded catalogue: freeing millions of entries one by one only delays the exit, and the
 // system takes the memory back at once.
@@ -80,6 +59,11 @@ int RunScan(const std::vector<std::string>& aArgs);
 int RunInfo(const std::vector<std::string>& aArgs);
 int RunSearch(const std::vector<std::string>& aArgs);
 int RunThumbnails(const std::vector<std::string>& aArgs);
+int RunUpdateCheckCommand(const std::vector<std::string>& aArgs);
+
+// The whole help, one command's help (the whole one for a name that is no command), and the version.
 void PrintHelp();
+void PrintCommandHelp(std::string_view aCommand);
+void PrintVersion();
 
 } // namespace vexa::cli

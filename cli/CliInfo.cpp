@@ -2,6 +2,7 @@
 #include "catalogue/KyFileTexts.h"
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "query/KyColumnText.h"
 #include "support/KyEventLoop.h"
@@ -22,9 +23,17 @@ std::u16string YesNo(bool aValue)
 
 int RunInfo(const std::vector<std::string>& aArgs)
 {
-    if (aArgs.size() != 1 || aArgs[0].starts_with("-"))
-        return UsageError(aArgs.empty() ? u"カタログファイルを指定してください。"
-                                        : u"info にはカタログファイルだけを指定してください。");
+    std::string catalogue;
+    TArgReader args("info", aArgs, {});
+    while (args.Next()) {
+        if (!catalogue.empty())
+            return UsageError(u"info にはカタログファイルを一つだけ指定してください：" + ArgText(args.Arg().c_str()));
+        catalogue = args.Arg();
+    }
+    if (args.Stopped())
+        return args.Status();
+    if (catalogue.empty())
+        return UsageError(u"カタログファイルを指定してください。");
     TKyPosixFileSystem fileSystem;
     TKyEventLoop loop;
     TVexa vexa(fileSystem, loop);
@@ -32,9 +41,9 @@ int RunInfo(const std::vector<std::string>& aArgs)
         PrintError(aMessage);
     };
     std::u16string error;
-    if (!vexa.LoadFromFile(aArgs[0], error)) {
+    if (!vexa.LoadFromFile(catalogue, error)) {
         PrintError(error);
-        return kExitUsage;
+        return kExitFileError;
     }
     const TVexaBase& base = vexa.Base();
     const auto shown = [](std::u16string_view aText) {

@@ -8,6 +8,7 @@
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "support/KyEventLoop.h"
 #include "support/KyFileIO.h"
@@ -73,54 +74,56 @@ void TellOfMissingFolders(const TKyKeyValueList& aFolders)
     }
 }
 
+constexpr TOptionSpec kScanOptions[] = {
+    Valued("--root"),
+    Valued("--limit"),
+    Flag("--no-limit"),
+    Flag("--case-sensitive"),
+    Flag("--case-insensitive"),
+    Flag("--width-sensitive"),
+    Flag("--width-insensitive"),
+    Flag("--no-extension"),
+    Flag("--extension"),
+};
+
 int ParseScanOptions(const std::vector<std::string>& aArgs, TScanOptions& aOptions)
 {
-    for (std::size_t i = 0; i < aArgs.size(); ++i) {
-        const std::string& arg = aArgs[i];
-        const auto value = [&](std::string& aValue) {
-            if (i + 1 >= aArgs.size())
-                return false;
-            aValue = aArgs[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--root") {
+    TArgReader args("scan", aArgs, kScanOptions);
+    while (args.Next()) {
+        const std::string& value = args.Value();
+        if (!args.IsOption()) {
+            if (!aOptions.Catalogue.empty())
+                return UsageError(u"カタログファイルは一つだけ指定してください：" + ArgText(args.Arg().c_str()));
+            aOptions.Catalogue = args.Arg();
+        } else if (args.Is("--root")) {
             std::pair<std::u16string, std::u16string> root;
-            if (!value(text))
-                return UsageError(u"--root には 名前=フォルダー を指定してください。");
-            if (!ParseRoot(text, root))
+            if (!ParseRoot(value, root))
                 return UsageError(u"--root の指定が正しくありません（名前とフォルダーは空にできません）：「"
-                                  + Utf8ToText(text) + u"」");
+                                  + ArgText(value.c_str()) + u"」");
             aOptions.Roots.push_back(std::move(root));
-        } else if (arg == "--limit") {
+        } else if (args.Is("--limit")) {
             long long count = 0;
-            if (!value(text))
-                return UsageError(u"--limit には件数を指定してください。");
-            if (!ParseInteger(text, 0, INT32_MAX, count))
-                return UsageError(u"--limit の件数が正しくありません：" + Utf8ToText(text));
+            if (!ParseInteger(value, 0, INT32_MAX, count))
+                return args.Wrong();
             aOptions.FileLimitation = true;
             aOptions.FileLimitationCount = static_cast<std::int32_t>(count);
-        } else if (arg == "--no-limit") {
+        } else if (args.Is("--no-limit")) {
             aOptions.FileLimitation = false;
-        } else if (arg == "--case-sensitive" || arg == "--case-insensitive") {
-            aOptions.IgnoreBigSmall = arg == "--case-insensitive";
-        } else if (arg == "--width-sensitive" || arg == "--width-insensitive") {
-            aOptions.IgnoreZenHan = arg == "--width-insensitive";
-        } else if (arg == "--no-extension" || arg == "--extension") {
-            aOptions.IncludeExtension = arg == "--extension";
-        } else if (arg.starts_with("-") && arg != "-") {
-            return UsageError(u"不明なオプションです：" + Utf8ToText(arg));
-        } else if (aOptions.Catalogue.empty()) {
-            aOptions.Catalogue = arg;
-        } else {
-            return UsageError(u"カタログファイルは一つだけ指定してください：" + Utf8ToText(arg));
+        } else if (args.Is("--case-sensitive") || args.Is("--case-insensitive")) {
+            aOptions.IgnoreBigSmall = args.Is("--case-insensitive");
+        } else if (args.Is("--width-sensitive") || args.Is("--width-insensitive")) {
+            aOptions.IgnoreZenHan = args.Is("--width-insensitive");
+        } else if (args.Is("--no-extension") || args.Is("--extension")) {
+            aOptions.IncludeExtension = args.Is("--extension");
         }
     }
+    if (args.Stopped())
+        return args.Status();
     if (aOptions.Catalogue.empty())
         return UsageError(u"カタログファイルを指定してください。");
     if (aOptions.FileLimitation == false && aOptions.FileLimitationCount)
         return UsageError(u"--limit と --no-limit は同時に指定できません。");
-    return kExitOk;
+    return kRunCommand;
 }
 
 void ApplyConditions(const TScanOptions& aOptions, TVexaBase& aBase)
@@ -142,14 +145,14 @@ void ApplyConditions(const TScanOptions& aOptions, TVexaBase& aBase)
 int RunScan(const std::vector<std::string>& aArgs)
 {
     TScanOptions options;
-    if (const int status = ParseScanOptions(aArgs, options); status != kExitOk)
+    if (const int status = ParseScanOptions(aArgs, options); status != kRunCommand)
         return status;
 
     // What stands at the catalogue's path is checked before a scan that may take long.
     std::u16string saveError;
     if (!TVexa::CanSaveTo(options.Catalogue, saveError)) {
         PrintError(saveError);
-        return kExitUsage;
+        return kExitFileError;
     }
 
     TKyPosixFileSystem fileSystem;
@@ -162,7 +165,7 @@ int RunScan(const std::vector<std::string>& aArgs)
         std::u16string error;
         if (!vexa.LoadFromFile(options.Catalogue, error)) {
             PrintError(error);
-            return kExitUsage;
+            return kExitFileError;
         }
     } else {
         for (const auto& [name, path] : options.Roots)
@@ -198,7 +201,7 @@ int RunScan(const std::vector<std::string>& aArgs)
     std::u16string error;
     if (!vexa.SaveToFile(options.Catalogue, error)) {
         PrintError(error);
-        return kExitFailed;
+        return kExitFileError;
     }
     ExitLeavingMemory(kExitOk);
 }

@@ -10,6 +10,7 @@
 
 #include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "query/KyColumnText.h"
 #include "query/KyVexaSearch.h"
@@ -99,75 +100,72 @@ bool ParseColumns(std::string_view aList, std::vector<TKySortType>& aColumns, st
     }
 }
 
+constexpr TOptionSpec kSearchOptions[] = {
+    Valued("--option"),
+    Valued("--folder"),
+    Valued("--mode"),
+    Valued("--sort"),
+    Flag("--asc"),
+    Flag("--desc"),
+    Valued("--format"),
+    Valued("--columns"),
+    Valued("--max"),
+    Flag("--null", "-0"),
+    Valued("--queries"),
+};
+
 int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aOptions)
 {
-    TArgReader args(aArgs);
-    std::string text;
+    TArgReader args("search", aArgs, kSearchOptions);
     while (args.Next()) {
-        const std::string& arg = args.Arg();
+        const std::string& value = args.Value();
         if (!args.IsOption()) {
-            AddCatalogueOrWord(arg, aOptions.Catalogue, aOptions.Words);
-        } else if (arg == "--option") {
-            if (!args.Value(text))
-                return args.Missing();
-            aOptions.CommandOption = ArgText(text.c_str());
-        } else if (arg == "--folder") {
-            if (!args.Value(text))
-                return args.Missing();
-            if (text.empty())
-                return args.Wrong(text);
-            aOptions.Folder = text;
-        } else if (arg == "--mode") {
+            AddCatalogueOrWord(args.Arg(), aOptions.Catalogue, aOptions.Words);
+        } else if (args.Is("--option")) {
+            aOptions.CommandOption = ArgText(value.c_str());
+        } else if (args.Is("--folder")) {
+            if (value.empty())
+                return args.Wrong();
+            aOptions.Folder = value;
+        } else if (args.Is("--mode")) {
             TModeChoice mode = TModeChoice::All;
-            if (!args.Value(text))
-                return args.Missing();
-            if (!FindNamed(kModeNames, text, mode))
-                return args.Wrong(text);
+            if (!FindNamed(kModeNames, value, mode))
+                return args.Wrong();
             aOptions.Mode = mode;
-        } else if (arg == "--sort") {
+        } else if (args.Is("--sort")) {
             TKySortType sortType = TKySortType::stNone;
-            if (!args.Value(text))
-                return args.Missing();
-            if (!FindNamed(kColumnNames, text, sortType))
-                return args.Wrong(text);
+            if (!FindNamed(kColumnNames, value, sortType))
+                return args.Wrong();
             aOptions.SortType = sortType;
-        } else if (arg == "--asc" || arg == "--desc") {
-            const bool up = arg == "--asc";
+        } else if (args.Is("--asc") || args.Is("--desc")) {
+            const bool up = args.Is("--asc");
             if (aOptions.ListUp && *aOptions.ListUp != up)
                 return UsageError(u"--asc と --desc は同時に指定できません。");
             aOptions.ListUp = up;
-        } else if (arg == "--format") {
-            if (!args.Value(text))
-                return args.Missing();
-            if (!FindNamed(kFormatNames, text, aOptions.Format))
-                return args.Wrong(text);
-        } else if (arg == "--columns") {
+        } else if (args.Is("--format")) {
+            if (!FindNamed(kFormatNames, value, aOptions.Format))
+                return args.Wrong();
+        } else if (args.Is("--columns")) {
             std::vector<TKySortType> columns;
             std::string bad;
-            if (!args.Value(text))
-                return args.Missing();
-            if (!ParseColumns(text, columns, bad))
+            if (!ParseColumns(value, columns, bad))
                 return UsageError(u"--columns に不明な列があります：" + ArgText(bad.c_str()));
             aOptions.Columns = std::move(columns);
-        } else if (arg == "--max") {
+        } else if (args.Is("--max")) {
             long long count = 0;
-            if (!args.Value(text))
-                return args.Missing();
-            if (!ParseInteger(text, 1, INT32_MAX, count))
-                return args.Wrong(text);
+            if (!ParseInteger(value, 1, INT32_MAX, count))
+                return args.Wrong();
             aOptions.MaxCount = static_cast<int>(count);
-        } else if (arg == "-0" || arg == "--null") {
+        } else if (args.Is("--null")) {
             aOptions.Null = true;
-        } else if (arg == "--queries") {
-            if (!args.Value(text))
-                return args.Missing();
-            if (text.empty())
-                return args.Wrong(text);
-            aOptions.QueriesFile = text;
-        } else {
-            return args.Unknown();
+        } else if (args.Is("--queries")) {
+            if (value.empty())
+                return args.Wrong();
+            aOptions.QueriesFile = value;
         }
     }
+    if (args.Stopped())
+        return args.Status();
     if (aOptions.Catalogue.empty())
         return UsageError(u"カタログファイルを指定してください。");
     if (aOptions.Columns && aOptions.Format != TOutputFormat::AsIs)
@@ -186,7 +184,7 @@ int ParseSearchOptions(const std::vector<std::string>& aArgs, TSearchOptions& aO
             return UsageError(
                 u"--mode explorer はフォルダーの中身を表示するため、検索語と --option は指定できません。");
     }
-    return kExitOk;
+    return kRunCommand;
 }
 
 void ApplyMode(TModeChoice aMode, TKyVexaCommand& aState)
@@ -310,7 +308,7 @@ int QueriesFileError(const std::string& aPath, int aError)
     const std::u16string reason =
         aError == kErrorTooLarge ? u"1 行が長すぎます。1 行は 1 MiB までです" : ErrnoText(aError);
     PrintError(u"vexa-cli: 検索語のファイルを読めません：" + QueriesFileName(aPath) + u"（" + reason + u"）");
-    return kExitUsage;
+    return kExitFileError;
 }
 
 // A queries file other than standard input: a regular file, opened without waiting on a FIFO's writer.
@@ -366,7 +364,7 @@ bool ReadLine(std::FILE* aStream, std::string& aLine, int& aError)
 int RunSearch(const std::vector<std::string>& aArgs)
 {
     TSearchOptions options;
-    if (const int status = ParseSearchOptions(aArgs, options); status != kExitOk)
+    if (const int status = ParseSearchOptions(aArgs, options); status != kRunCommand)
         return status;
 
     // The queries file is opened first, so that a wrong name is told before a long load.
@@ -393,7 +391,7 @@ int RunSearch(const std::vector<std::string>& aArgs)
     std::u16string error;
     if (!vexa.LoadFromFile(options.Catalogue, error)) {
         PrintError(error);
-        return kExitUsage;
+        return kExitFileError;
     }
     TVexaBase& base = vexa.Base();
 

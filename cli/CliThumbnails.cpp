@@ -16,6 +16,7 @@
 #include "channel/KyMessageEndpoint.h"
 #include "channel/KyRuntimeFolder.h"
 #include "channel/KyVexaResource.h"
+#include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "cli/CliPng.h"
 #include "query/KyVexaSearch.h"
@@ -65,42 +66,81 @@ bool ParseSize(std::string_view aText, std::int32_t& aWidth, std::int32_t& aHeig
     return true;
 }
 
+constexpr TOptionSpec kThumbnailOptions[] = {
+    Valued("--cache"),
+    Valued("--size"),
+    Valued("--out"),
+};
+
 int ParseThumbnailOptions(const std::vector<std::string>& aArgs, TThumbnailOptions& aOptions)
 {
     bool haveCache = false;
-    TArgReader args(aArgs);
-    std::string text;
+    TArgReader args("thumbnails", aArgs, kThumbnailOptions);
     while (args.Next()) {
-        const std::string& arg = args.Arg();
+        const std::string& value = args.Value();
         if (!args.IsOption()) {
-            AddCatalogueOrWord(arg, aOptions.Catalogue, aOptions.Words);
-        } else if (arg == "--cache") {
-            if (!args.Value(text))
-                return args.Missing();
-            if (text.empty())
-                return args.Wrong(text);
-            aOptions.Cache = text;
+            AddCatalogueOrWord(args.Arg(), aOptions.Catalogue, aOptions.Words);
+        } else if (args.Is("--cache")) {
+            if (value.empty())
+                return args.Wrong();
+            aOptions.Cache = value;
             haveCache = true;
-        } else if (arg == "--size") {
-            if (!args.Value(text))
-                return args.Missing();
-            if (!ParseSize(text, aOptions.Width, aOptions.Height))
-                return args.Wrong(text);
-        } else if (arg == "--out") {
-            if (!args.Value(text))
-                return args.Missing();
-            if (text.empty())
-                return args.Wrong(text);
-            aOptions.OutFolder = text;
-        } else {
-            return args.Unknown();
+        } else if (args.Is("--size")) {
+            if (!ParseSize(value, aOptions.Width, aOptions.Height))
+                return args.Wrong();
+        } else if (args.Is("--out")) {
+            if (value.empty())
+                return args.Wrong();
+            aOptions.OutFolder = value;
         }
     }
+    if (args.Stopped())
+        return args.Status();
     if (aOptions.Catalogue.empty())
         return UsageError(u"カタログファイルを指定してください。");
     if (!haveCache)
         return UsageError(u"--cache でサムネイルキャッシュファイルを指定してください。");
-    return kExitOk;
+    return kRunCommand;
+}
+
+// What stands at the --out name, checked before the long run: a folder, or nothing in a folder that exists (the
+// folder itself is made only once there is a picture to write). False when told that it cannot be used.
+bool CheckOutFolder(const std::string& aFolder)
+{
+    struct stat info {
+    };
+    if (::stat(aFolder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        PrintError(u"vexa-cli: --out に指定した名前はフォルダーではなくファイルです：" + ArgText(aFolder.c_str()));
+        return false;
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+        std::string parent = aFolder.substr(0, aFolder.find_last_not_of('/') + 1);
+        const std::size_t slash = parent.rfind('/');
+        parent = slash == std::string::npos ? std::string(".")
+            : slash == 0                    ? std::string("/")
+                                            : parent.substr(0, slash);
+        if (::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return true;
+    }
+    PrintError(u"vexa-cli: 出力フォルダーを作れません：" + ArgText(aFolder.c_str()) + u"（" + ErrnoText(error) + u"）");
+    return false;
+}
+
+// Makes the --out folder unless it is there; false when told that it cannot be made.
+bool MakeOutFolder(const std::string& aFolder)
+{
+    struct stat info {
+    };
+    if (::mkdir(aFolder.c_str(), 0777) == 0)
+        return true;
+    const int error = errno;
+    if (error == EEXIST && ::stat(aFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    PrintError(u"vexa-cli: 出力フォルダーを作れません：" + ArgText(aFolder.c_str()) + u"（" + ErrnoText(error) + u"）");
+    return false;
 }
 
 std::u16string CacheError(const std::string& aPath, const TKyDBError& aError)
@@ -140,6 +180,8 @@ int WritePictures(const TThumbnailOptions& aOptions, const TKyFileList& aResult)
         std::unique_ptr<TKyPicture> picture;
         if (!cache->GetImage(file.Path(), file.Size(), file.LastWriteTime(), picture))
             continue;
+        if (written == 0 && !MakeOutFolder(folder))
+            return -1;
         const std::string path = OutName(folder, file, taken);
         if (!SavePng(*picture, path)) {
             PrintError(u"vexa-cli: 画像を書き込めません：" + DecodeFileName(path) + u"（" + ErrnoText(errno) + u"）");
@@ -155,24 +197,10 @@ int WritePictures(const TThumbnailOptions& aOptions, const TKyFileList& aResult)
 int RunThumbnails(const std::vector<std::string>& aArgs)
 {
     TThumbnailOptions options;
-    if (const int status = ParseThumbnailOptions(aArgs, options); status != kExitOk)
+    if (const int status = ParseThumbnailOptions(aArgs, options); status != kRunCommand)
         return status;
-    if (options.OutFolder) {
-        struct stat info;
-        if (::mkdir(options.OutFolder->c_str(), 0777) != 0) {
-            const int error = errno;
-            if (error == EEXIST && ::stat(options.OutFolder->c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-                PrintError(u"vexa-cli: --out に指定した名前はフォルダーではなくファイルです："
-                           + ArgText(options.OutFolder->c_str()));
-                return kExitUsage;
-            }
-            if (error != EEXIST || ::stat(options.OutFolder->c_str(), &info) != 0) {
-                PrintError(u"vexa-cli: 出力フォルダーを作れません：" + ArgText(options.OutFolder->c_str()) + u"（"
-                           + ErrnoText(error == EEXIST ? errno : error) + u"）");
-                return kExitUsage;
-            }
-        }
-    }
+    if (options.OutFolder && !CheckOutFolder(*options.OutFolder))
+        return kExitFileError;
 
     TKyPosixFileSystem fileSystem;
     TKyEventLoop loop;
@@ -183,7 +211,7 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
     std::u16string error;
     if (!vexa.LoadFromFile(options.Catalogue, error)) {
         PrintError(error);
-        return kExitUsage;
+        return kExitFileError;
     }
 
     // The query runs as Enter in the search box runs it.
@@ -230,7 +258,7 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
     client->SetDBSave(true);
     if (!client->SetDB(options.Cache, options.Width, options.Height)) {
         PrintError(CacheError(options.Cache, client->DBError()));
-        return kExitFailed;
+        return kExitFileError;
     }
     endpoint.OnMessage = [&client](const TKyMessage& aMessage) {
         if (aMessage.Msg != FM_THUMBNAIL)
@@ -276,7 +304,7 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
     if (options.OutFolder) {
         const int written = WritePictures(options, result);
         if (written < 0)
-            return kExitFailed;
+            return kExitFileError;
         PrintError(Utf8ToText(std::to_string(written)) + u" 件の画像を書き込みました："
                    + ArgText(options.OutFolder->c_str()));
     }

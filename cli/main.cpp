@@ -15,17 +15,40 @@ int main(int argc, char** argv)
         return UsageError(u"コマンドを指定してください。");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (command == "--help" || command == "-h") {
         PrintHelp();
         return kExitOk;
     }
-    if (command == "scan")
-        return RunScan(args);
-    if (command == "info")
-        return RunInfo(args);
-    if (command == "search")
-        return RunSearch(args);
-    if (command == "thumbnails")
-        return RunThumbnails(args);
+    if (command == "help") {
+        // "help COMMAND" as "COMMAND --help"; a name that is no command gets the whole help.
+        if (args.empty())
+            PrintHelp();
+        else
+            PrintCommandHelp(args[0]);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        PrintVersion();
+        return kExitOk;
+    }
+    struct TCommand {
+        const char* Name;
+        int (*Run)(const std::vector<std::string>&);
+    };
+    static constexpr TCommand kCommands[] = {
+        {"scan", RunScan},
+        {"info", RunInfo},
+        {"search", RunSearch},
+        {"thumbnails", RunThumbnails},
+        {"update-check", RunUpdateCheckCommand},
+    };
+    for (const TCommand& known : kCommands) {
+        if (command == known.Name) {
+            SetUsageCommand(known.Name);
+            return known.Run(args);
+        }
+    }
+    if (command.starts_with("-"))
+        return UsageError(u"不明なオプションです：" + ArgText(argv[1]));
     return UsageError(u"不明なコマンドです：" + ArgText(argv[1]));
 }

@@ -31,7 +31,7 @@ touch "$tree/docs/a.txt" "$tree/docs/sub/b.txt" "$tree/docs/"$'line\nbreak.txt' 
 "$cli" scan "$work/good.vexa" --root "D=$tree/docs" 2>/dev/null || fail "first scan"
 
 # What stands at the catalogue's path: a link is saved through, anything not a catalogue (an empty file aside)
-# is refused with status 2 before the scan and left as it was.
+# is refused with status 3 (a file that cannot be written) before the scan and left as it was.
 # case | how it is made | status | what stands there afterwards | what stands at other afterwards
 cases=(
     "nothing|:|0|file vexa|nothing"
@@ -39,12 +39,12 @@ cases=(
     "a catalogue|cp good.vexa \$at|0|file vexa|nothing"
     "a link to a catalogue|cp good.vexa other; ln -s other \$at|0|link other|file vexa"
     "a dangling link|ln -s other \$at|0|link other|file vexa"
-    "a text file|echo notes >\$at|2|file note|nothing"
-    "a link to a text file|echo notes >other; ln -s other \$at|2|link other|file note"
-    "a FIFO|mkfifo \$at|2|fifo|nothing"
-    "a link to a FIFO|mkfifo other; ln -s other \$at|2|link other|fifo"
-    "a socket|python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \$at|2|socket|nothing"
-    "a folder|mkdir \$at|2|folder|nothing"
+    "a text file|echo notes >\$at|3|file note|nothing"
+    "a link to a text file|echo notes >other; ln -s other \$at|3|link other|file note"
+    "a FIFO|mkfifo \$at|3|fifo|nothing"
+    "a link to a FIFO|mkfifo other; ln -s other \$at|3|link other|fifo"
+    "a socket|python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \$at|3|socket|nothing"
+    "a folder|mkdir \$at|3|folder|nothing"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r what make status after other <<<"$c"
@@ -53,7 +53,7 @@ for c in "${cases[@]}"; do
     expect_status "$status" "$cli" scan "$work/at.vexa" --root "D=$tree/docs"
     [ "$(what_is "$work/at.vexa")" = "$after" ] || fail "$what: $(what_is "$work/at.vexa") at the path"
     [ "$(what_is "$work/other")" = "$other" ] || fail "$what: $(what_is "$work/other") at the link's target"
-    if [ "$status" -eq 2 ]; then
+    if [ "$status" -eq 3 ]; then
         grep -q 'at.vexa」を保存できません' "$work/err" || fail "$what: message $(cat "$work/err")"
         grep -q '総数' "$work/err" && fail "$what: scanned before refusing"
     fi
@@ -61,7 +61,7 @@ done
 if [ "$(id -u)" -eq 0 ]; then
     rm -f "$work/null"
     mknod "$work/null" c 1 3
-    expect_status 2 "$cli" scan "$work/null" --root "D=$tree/docs"
+    expect_status 3 "$cli" scan "$work/null" --root "D=$tree/docs"
     [ -c "$work/null" ] || fail "a device node was replaced"
 else
     echo "note: not root, so a device node at the catalogue's path is not tried"
@@ -72,7 +72,7 @@ ln -s target.vexa "$work/linked.vexa"
 expect_status 0 "$cli" scan "$work/linked.vexa"
 [ "$(what_is "$work/linked.vexa")" = "link target.vexa" ] || fail "rescan through a link replaced the link"
 
-# Special files and files too large to read are refused at once, with status 2 and their name.
+# Special files and files too large to read are refused at once, with status 3 and their name.
 mkfifo "$work/fifo"
 printf 'a\n' >"$work/queries"
 reads=(
@@ -88,17 +88,17 @@ reads=(
 )
 for r in "${reads[@]}"; do
     # shellcheck disable=SC2086 # the words of the case
-    expect_status 2 "$cli" $r
+    expect_status 3 "$cli" $r
     grep -Eq "fifo|zero|tree" "$work/err" || fail "$r: no name in $(cat "$work/err")"
     grep -q 'bad_alloc' "$work/err" && fail "$r: ran out of memory"
 done
 head -c 3000000 /dev/zero | timeout 60 "$cli" search "$work/good.vexa" --queries - >/dev/null 2>"$work/err"
-[ $? -eq 2 ] || fail "a line without end on standard input: $(cat "$work/err")"
+[ $? -eq 3 ] || fail "a line without end on standard input: $(cat "$work/err")"
 grep -q '標準入力' "$work/err" || fail "standard input not named: $(cat "$work/err")"
 printf 'a.txt\nb.txt\n' | "$cli" search "$work/good.vexa" --queries - --format name >"$work/out" 2>&1
 [ "$(cat "$work/out")" = $'a.txt\n\nb.txt' ] || fail "queries from standard input: $(cat "$work/out")"
 
-# Damaged headers and search folder paths that point elsewhere than they read: status 2, the file and the reason.
+# Damaged headers and search folder paths that point elsewhere than they read: status 3, the file and the reason.
 craft() { # source, destination, python expression over data (bytearray) and path (the root's path, bytes)
     python3 - "$1" "$2" "$tree/docs" "$3" <<'PY'
 import struct, sys
@@ -131,7 +131,7 @@ for d in "${damaged[@]}"; do
     craft "$work/good.vexa" "$work/bad.vexa" "$expression" || fail "$what: not crafted"
     cmp -s "$work/good.vexa" "$work/bad.vexa" && fail "$what: crafting changed nothing"
     for command in info search; do
-        expect_status 2 "$cli" $command "$work/bad.vexa"
+        expect_status 3 "$cli" $command "$work/bad.vexa"
         grep -q "bad.vexa」を読み込めません：.*$reason" "$work/err" || fail "$what ($command): $(cat "$work/err")"
     done
 done
@@ -171,7 +171,7 @@ fi
 
 # --out naming a file says so.
 touch "$work/picture-file"
-expect_status 2 "$cli" thumbnails "$work/good.vexa" --cache "$work/c.vexath" --out "$work/picture-file"
+expect_status 3 "$cli" thumbnails "$work/good.vexa" --cache "$work/c.vexath" --out "$work/picture-file"
 grep -q 'picture-file' "$work/err" && grep -q 'ファイルです' "$work/err" || fail "--out on a file: $(cat "$work/err")"
 
 # No temporary file is left beside any catalogue.

@@ -40,23 +40,23 @@ expect_status 0 "$cli" info "$work/cat.vexa"
 grep -q '大文字と小文字を区別しない：いいえ' "$work/out" || fail "case condition kept"
 grep -q 'フォルダーごとの件数を制限する：いいえ' "$work/out" || fail "limit condition kept"
 
-# Wrong usage and unreadable catalogues: status 2 and a message naming the file.
+# Wrong usage: status 2; unreadable catalogues: status 3; both with a message naming the file.
 expect_status 2 "$cli"
 expect_status 2 "$cli" scan
 expect_status 2 "$cli" scan "$work/cat.vexa" --limit -3
 expect_status 2 "$cli" scan "$work/cat.vexa" --bogus
-expect_status 2 "$cli" scan "$work/none.vexa"
+expect_status 3 "$cli" scan "$work/none.vexa"
 grep -q "none.vexa" "$work/err" || fail "missing catalogue not named"
-expect_status 2 "$cli" info "$work/none.vexa"
+expect_status 3 "$cli" info "$work/none.vexa"
 size=$(stat -c %s "$work/cat.vexa")
 head -c $((size / 2)) "$work/cat.vexa" >"$work/cut.vexa"
-expect_status 2 "$cli" info "$work/cut.vexa"
+expect_status 3 "$cli" info "$work/cut.vexa"
 grep -q "cut.vexa" "$work/err" || fail "damaged catalogue not named: $(cat "$work/err")"
 cp "$work/cut.vexa" "$work/cut-before.vexa"
-expect_status 2 "$cli" scan "$work/cut.vexa"
+expect_status 3 "$cli" scan "$work/cut.vexa"
 cmp -s "$work/cut.vexa" "$work/cut-before.vexa" || fail "a refused catalogue was changed"
 printf 'vexa\002' >"$work/old.vexa"
-expect_status 2 "$cli" info "$work/old.vexa"
+expect_status 3 "$cli" info "$work/old.vexa"
 
 # An old file keeps its folders and asks for a rescan.
 "$cli" scan "$work/fresh.vexa" --root "P=$tree/pics" 2>/dev/null

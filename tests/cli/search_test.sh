@@ -275,11 +275,11 @@ expect_status 1 "$cli" search "$cat" --queries "$work/none-found"
 expect_status 1 "$cli" search "$cat" --queries "$work/empty"
 [ ! -s "$work/out" ] || fail "an empty queries file printed something"
 # A queries file that cannot be read is named before the catalogue is read.
-expect_status 2 "$cli" search "$cat" --queries "$work/no-such-queries"
+expect_status 3 "$cli" search "$cat" --queries "$work/no-such-queries"
 grep -q 'no-such-queries' "$work/err" || fail "missing queries file not named: $(cat "$work/err")"
-expect_status 2 "$cli" search "$work/none.vexa" --queries "$work/no-such-queries"
+expect_status 3 "$cli" search "$work/none.vexa" --queries "$work/no-such-queries"
 grep -q 'no-such-queries' "$work/err" || fail "queries file not named first: $(cat "$work/err")"
-expect_status 2 "$cli" search "$cat" --queries "$tree"
+expect_status 3 "$cli" search "$cat" --queries "$tree"
 grep -q "$tree" "$work/err" || fail "folder as queries file not named: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "output for a folder as queries file"
 expect_status 2 "$cli" search "$cat" --folder "$docs" --mode explorer --queries "$work/few"
@@ -287,13 +287,13 @@ expect_status 2 "$cli" search "$cat" --folder "$docs" --mode explorer --queries 
 expect_status 2 "$cli" search "$cat" report --queries "$work/few"
 grep -q -- '--queries' "$work/err" || fail "words with --queries: $(cat "$work/err")"
 
-# Wrong usage, unreadable catalogues, folders the catalogue does not hold: status 2 and a message.
+# Wrong usage and folders the catalogue does not hold: status 2; unreadable catalogues: status 3; a message each.
 expect_status 2 "$cli" search
 grep -q 'カタログファイルを指定してください' "$work/err" || fail "missing catalogue message: $(cat "$work/err")"
-expect_status 2 "$cli" search "$work/none.vexa" report
+expect_status 3 "$cli" search "$work/none.vexa" report
 grep -q 'none.vexa' "$work/err" || fail "unreadable catalogue not named: $(cat "$work/err")"
 head -c 40 "$cat" >"$work/cut.vexa"
-expect_status 2 "$cli" search "$work/cut.vexa"
+expect_status 3 "$cli" search "$work/cut.vexa"
 grep -q 'cut.vexa' "$work/err" || fail "damaged catalogue not named: $(cat "$work/err")"
 expect_status 2 "$cli" search "$cat" --folder "$tree/nowhere"
 grep -q "$tree/nowhere" "$work/err" || fail "unknown folder not named: $(cat "$work/err")"

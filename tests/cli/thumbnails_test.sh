@@ -42,7 +42,7 @@ mkdir -p "$work/photos" "$work/many"
 [ $? -eq 2 ] && grep -q "150" "$work/err" || fail "bad --size: $(cat "$work/err")"
 echo "not a cache" >"$work/notes.txt"
 "$cli" thumbnails "$work/photos.vexa" --cache "$work/notes.txt" >/dev/null 2>"$work/err"
-[ $? -eq 1 ] && [ "$(cat "$work/notes.txt")" = "not a cache" ] || fail "foreign file used as cache: $(cat "$work/err")"
+[ $? -eq 3 ] && [ "$(cat "$work/notes.txt")" = "not a cache" ] || fail "foreign file used as cache: $(cat "$work/err")"
 
 # Cold run: every photo goes through the server into the cache and out as a PNG.
 cache=$work/photos.vexath
