@@ -77,6 +77,8 @@ public:
     TVexa& operator=(const TVexa&) = delete;
 
     bool Changed() const noexcept { return fChanged; }
+    // Settings of the catalogue (search folders, conditions) were edited in place: the next save keeps them.
+    void SetChanged() noexcept { fChanged = true; }
     TVexaBase& Base() noexcept { return *fBase; }
     const TVexaBase& Base() const noexcept { return *fBase; }
     TVexaBase* BaseThread() noexcept { return fBaseThread.get(); } // the catalogue a scan is building
