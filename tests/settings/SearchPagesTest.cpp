@@ -239,13 +239,16 @@ TEST_F(SearchPagesTest, ConditionsGoIntoTheCatalogueAndAreSavedWithIt)
         EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(page->EVexaFileLimitationCount->text(), QStringLiteral("1000"));
 
+    QLineEdit& count = *page->EVexaFileLimitationCount;
+    QTest::keyClick(&count, Qt::Key_Return);
+    EXPECT_FALSE(window->Vexa().Changed()) << "leaving the field untouched is no edit";
+
     page->CVexaIgnoreBigSmall->click();
     EXPECT_FALSE(base.IgnoreBigSmall);
     EXPECT_TRUE(base.IgnoreZenHan);
     page->CVexaFileLimitation->click();
     EXPECT_FALSE(base.FileLimitation);
 
-    QLineEdit& count = *page->EVexaFileLimitationCount;
     count.clear();
     QTest::keyClicks(&count, QStringLiteral("2a5-0x"));
     EXPECT_EQ(count.text(), QStringLiteral("250")) << "digits only";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include <QCheckBox>
@@ -384,13 +385,23 @@ void TFrameProperty_Search_Target::CVexaClick()
     TVexaBase* base = Base();
     if (fNoEvent || !base)
         return;
+    const auto conditions = [base] {
+        return std::tuple(base->IgnoreZenHan,
+                          base->IgnoreBigSmall,
+                          base->IncludeExtension,
+                          base->FileLimitation,
+                          base->FileLimitationCount);
+    };
+    const auto before = conditions();
     base->IgnoreZenHan = CVexaIgnoreZenHan->isChecked();
     base->IgnoreBigSmall = CVexaIgnoreBigSmall->isChecked();
     base->IncludeExtension = CVexaIncludeExtension->isChecked();
     base->FileLimitation = CVexaFileLimitation->isChecked();
     base->FileLimitationCount =
         KyStrToInt(EVexaFileLimitationCount->text().toStdU16String(), base->FileLimitationCount);
-    MarkChanged();
+    // Leaving the field untouched is no edit: the close need not write the catalogue for it.
+    if (conditions() != before)
+        MarkChanged();
 }
 
 void TFrameProperty_Search_Target::EVexaFileLimitationCountExit()
