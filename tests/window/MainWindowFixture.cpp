@@ -65,10 +65,11 @@ void MainWindowFixture::WriteSettings(const std::vector<std::pair<QString, QVari
     settings.sync();
 }
 
-std::unique_ptr<TVexaFormMain> MainWindowFixture::Start(const std::string& aEndpointName)
+std::unique_ptr<TVexaFormMain> MainWindowFixture::Start(const std::string& aEndpointName, const std::string& aOpenPath)
 {
     TVexaFormMainOptions options;
     options.EndpointName = aEndpointName;
+    options.OpenPath = aOpenPath;
     if (const char* folder = std::getenv("VEXA_PROGRAM_DIR"))
         options.ServerFolder = folder;
     auto window = std::make_unique<TVexaFormMain>(options);

@@ -23,8 +23,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A window as the program makes it, shown, with its start-up load done.
-    std::unique_ptr<TVexaFormMain> Start(const std::string& aEndpointName = {});
+    // A window as the program makes it, shown, with its start-up load done; aOpenPath as given on the command line.
+    std::unique_ptr<TVexaFormMain> Start(const std::string& aEndpointName = {}, const std::string& aOpenPath = {});
     // The fixture tree becomes the only search folder, then F5 scans it.
     void Scan(TVexaFormMain& aWindow);
     // aText arrives in the search box as an input method's commit, then Enter.

@@ -61,7 +61,10 @@ TVexaFormMain::TVexaFormMain(TVexaFormMainOptions aOptions, QWidget* aParent)
     InitControls();
     RegistryLoad();
     SetWindowParamater();
-    fVexaProperty->Vexa_Load();
+    if (fOptions.OpenPath.empty())
+        fVexaProperty->Vexa_Load();
+    else
+        OpenAtStart(fOptions.OpenPath);
     On_FileListUpdate(); // the search folders' nodes, until a loaded catalogue replaces them
 }
 
@@ -73,6 +76,8 @@ TVexaFormMain::~TVexaFormMain()
         fWatchTimer->stop();
     if (fHideTimer)
         fHideTimer->stop();
+    if (fPendingOpenTimer)
+        fPendingOpenTimer->stop();
     if (fThumbnailDB)
         fThumbnailDB->Clear();
     fResultList.reset();

@@ -47,13 +47,17 @@ class TVexaProperty;
 struct TKyMessage;
 
 // Posted to the running window's endpoint by a second start of the program: show, raise and activate the
-// window. WParam and LParam are 0. FM_THUMBNAIL (1125) is the only other message the window takes.
+// window. WParam and LParam are 0. Besides FM_THUMBNAIL (1125) the window takes only these two.
 inline constexpr std::uint32_t FM_SHOWWINDOW = WM_USER + 102; // 1126
+// Sent by a second start that was given a catalogue file: show the window as FM_SHOWWINDOW does, then open the
+// file. The data block holds the file's absolute path, bytes as the file system names it, without terminator.
+inline constexpr std::uint32_t FM_OPENFILE = WM_USER + 103; // 1127
 
 // Where the window finds what the running program would; tests point it elsewhere.
 struct TVexaFormMainOptions {
     std::string EndpointName; // claimed so that a second start finds the window; empty: none (tests)
     std::string ServerFolder; // bytes; where Opticor.ex_ is; empty: the running program's folder
+    std::string OpenPath; // bytes, absolute; a catalogue to open instead of the last one; empty: the last one
 };
 
 // The program's only window: it builds every control and working object, hands them to the controller, restores
@@ -131,6 +135,9 @@ private:
 
     void On_Endpoint_Message(const TKyMessage& aMessage);
     void ShowFromOtherStart();
+    void OpenAtStart(const std::string& aPath);
+    void OpenFromOtherStart(const std::string& aPath);
+    void OpenPendingFile();
     void On_ApplicationStateChanged(Qt::ApplicationState aState);
     void On_HideTimer_Timer();
     void On_FrameControlPanel_ESearch_KeyDown(int& aKey, Qt::KeyboardModifiers aShift);
@@ -173,6 +180,8 @@ private:
     std::unique_ptr<TVexaProperty> fVexaProperty;
     std::unique_ptr<TKyResultList> fResultList;
     QTimer* fHideTimer = nullptr; // exists only while auto-hide is on
+    std::string fPendingOpen; // bytes; a catalogue handed over by a second start, not opened yet; empty: none
+    QTimer* fPendingOpenTimer = nullptr; // retries it while the window cannot open a file yet
 
     int fLeftPaneWidth = 150; // logical pixels; applied to the splitter once it is laid out
     bool fLeftPaneApplied = false;

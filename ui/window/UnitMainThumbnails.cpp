@@ -76,6 +76,9 @@ void TVexaFormMain::On_Endpoint_Message(const TKyMessage& aMessage)
             fResultList->On_FMThumbnail(aMessage.LParam);
     } else if (aMessage.Msg == FM_SHOWWINDOW) {
         ShowFromOtherStart();
+    } else if (aMessage.Msg == FM_OPENFILE) {
+        ShowFromOtherStart();
+        OpenFromOtherStart(std::string(aMessage.Data.begin(), aMessage.Data.end()));
     }
 }
 
