@@ -29,9 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "desktop file finder with a Japanese interface
 Vexa keeps a catalogue of every file and folder below your search folders
 and finds them by name the moment you type, even among millions of files.
-Queries take words that must occur in the name, \"not\" to exclude and
-\"/k .jpg .png\" for kinds; results show as a report with chosen columns or
-as large icons with thumbnails, and the catalogue can be browsed folder by
+A query names words that must occur in the name, words to exclude and the
+kinds of file wanted; results show as a report with chosen columns or as
+large icons with thumbnails, and the catalogue can be browsed folder by
 folder with a folder tree.
 
 The package holds the window (vexa), its thumbnail server and the
