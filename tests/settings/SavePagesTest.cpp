@@ -6,9 +6,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "catalogue/KyVexa.h"
@@ -41,11 +41,11 @@ QString Shown(const std::u16string& aText)
     return QString::fromStdU16String(aText);
 }
 
-std::vector<QString> ListRows(const QListWidget& aList)
+std::vector<QString> ListRows(const QTreeWidget& aList)
 {
     std::vector<QString> rows;
-    for (int row = 0; row < aList.count(); ++row)
-        rows.push_back(aList.item(row)->text());
+    for (int row = 0; row < aList.topLevelItemCount(); ++row)
+        rows.push_back(aList.topLevelItem(row)->text(0));
     return rows;
 }
 
@@ -116,7 +116,7 @@ TEST_F(SavePagesTest, EmptyRecentListShowsUnsaved)
     SetHistory({});
     auto page = NewSavePage();
     EXPECT_EQ(page->LActiveFile()->text(), QStringLiteral("未保存"));
-    EXPECT_EQ(page->ListViewVexaPath()->count(), 0);
+    EXPECT_EQ(page->ListViewVexaPath()->topLevelItemCount(), 0);
 }
 
 TEST_F(SavePagesTest, OpenFileOnTopAndTheOthersBelowInOrderWithTheirBytes)
@@ -128,7 +128,8 @@ TEST_F(SavePagesTest, OpenFileOnTopAndTheOthersBelowInOrderWithTheirBytes)
     EXPECT_EQ(page->LActiveFile()->text(), QStringLiteral("/data/開いている.vexa"));
     EXPECT_EQ(ListRows(*page->ListViewVexaPath()),
               (std::vector<QString>{QStringLiteral("/data/b.vexa"), Shown(odd), QStringLiteral("/data/a.vexa")}));
-    EXPECT_EQ(EncodeFileName(page->ListViewVexaPath()->item(1)->text().toStdU16String()), "/data/caf\xe9\xff.vexa");
+    EXPECT_EQ(EncodeFileName(page->ListViewVexaPath()->topLevelItem(1)->text(0).toStdU16String()),
+              "/data/caf\xe9\xff.vexa");
 }
 
 TEST_F(SavePagesTest, DeletingSelectedRowsRemovesExactlyThoseEntries)
@@ -142,9 +143,9 @@ TEST_F(SavePagesTest, DeletingSelectedRowsRemovesExactlyThoseEntries)
         SCOPED_TRACE(test.Name);
         SetHistory({u"/p0.vexa", u"/p1.vexa", u"/p2.vexa", u"/p3.vexa", u"/p4.vexa", u"/p5.vexa"});
         auto page = NewSavePage();
-        QListWidget* list = page->ListViewVexaPath();
+        QTreeWidget* list = page->ListViewVexaPath();
         for (const int row : {4, 1, 2}) // rows show p2, p3 and p5
-            list->item(row)->setSelected(true);
+            list->topLevelItem(row)->setSelected(true);
         if (test.ByKey) {
             list->setFocus();
             QTest::keyClick(list, Qt::Key_Delete);
@@ -181,14 +182,14 @@ TEST_F(SavePagesTest, OpeningAnEntryLoadsItAndMovesItToTheFront)
         SCOPED_TRACE(test.Name);
         SetHistory({u"/gone/now.vexa", u"/gone/other.vexa", savedText});
         auto page = NewSavePage();
-        QListWidget* list = page->ListViewVexaPath();
-        ASSERT_EQ(list->count(), 2);
+        QTreeWidget* list = page->ListViewVexaPath();
+        ASSERT_EQ(list->topLevelItemCount(), 2);
         list->setFocus();
         if (test.ByKey) {
-            list->setCurrentRow(1);
+            list->setCurrentItem(list->topLevelItem(1));
             QTest::keyClick(list, Qt::Key_Return);
         } else {
-            const QRect rect = list->visualItemRect(list->item(1));
+            const QRect rect = list->visualItemRect(list->topLevelItem(1));
             // The first click of the two, which the double click alone does not send here.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -358,7 +359,7 @@ TEST(SavePagesWithoutClientTest, PagesShowWhatTheyCanAndOfferNothingElse)
     save.ListViewVexaPath()->setFocus();
     QTest::keyClick(save.ListViewVexaPath(), Qt::Key_Delete);
     QTest::keyClick(save.ListViewVexaPath(), Qt::Key_Return);
-    EXPECT_EQ(save.ListViewVexaPath()->count(), 0);
+    EXPECT_EQ(save.ListViewVexaPath()->topLevelItemCount(), 0);
 }
 
 } // namespace

@@ -6,10 +6,11 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "controller/KyVexaProperty.h"
@@ -60,11 +61,18 @@ TFrameProperty_Save::TFrameProperty_Save(QWidget* aParent)
     fBtnSaveAs = new QPushButton(Text(kTexts.SaveAs), group);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(Text(kTexts.ActiveFile), group));
-    top->addWidget(fLActiveFile, 1);
+    top->addStretch(1);
     top->addWidget(fButton6);
     top->addWidget(fBtnSaveAs);
 
-    fListViewVexaPath = new QListWidget(group);
+    // A report list of one column over the whole width, so that a long path is shortened in its middle.
+    fListViewVexaPath = new QTreeWidget(group);
+    fListViewVexaPath->setColumnCount(1);
+    fListViewVexaPath->setHeaderHidden(true);
+    fListViewVexaPath->header()->setSectionResizeMode(QHeaderView::Stretch);
+    fListViewVexaPath->setRootIsDecorated(false);
+    fListViewVexaPath->setUniformRowHeights(true);
+    fListViewVexaPath->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fListViewVexaPath->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fListViewVexaPath->setSelectionBehavior(QAbstractItemView::SelectRows);
     fListViewVexaPath->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -77,13 +85,16 @@ TFrameProperty_Save::TFrameProperty_Save(QWidget* aParent)
 
     fButton3 = new QPushButton(Text(kTexts.Associate), group);
     fButton4 = new QPushButton(Text(kTexts.RemoveAssociation), group);
+    auto* association = new QLabel(Text(kTexts.Association), group);
+    association->setWordWrap(true); // the buttons leave it little room on a narrow page
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(Text(kTexts.Association), group), 1);
+    bottom->addWidget(association, 1);
     bottom->addWidget(fButton3);
     bottom->addWidget(fButton4);
 
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addLayout(top);
+    groupLayout->addWidget(fLActiveFile); // a line of its own: the buttons beside it would leave no room for a path
     groupLayout->addWidget(fListViewVexaPath, 1);
     groupLayout->addLayout(listButtons);
     groupLayout->addLayout(bottom);
@@ -96,7 +107,7 @@ TFrameProperty_Save::TFrameProperty_Save(QWidget* aParent)
     connect(fBtnSaveAs, &QPushButton::clicked, this, [this] {
         On_BtnSaveAs_Click();
     });
-    connect(fListViewVexaPath, &QListWidget::doubleClicked, this, [this] {
+    connect(fListViewVexaPath, &QTreeWidget::doubleClicked, this, [this] {
         On_ListViewVexaPath_Open();
     });
     connect(fButton5, &QPushButton::clicked, this, [this] {
@@ -136,8 +147,8 @@ void TFrameProperty_Save::SetVexaCashPathList()
     }
     fLActiveFile->SetPathText(FromUtf16(history->Strings(0)));
     for (int i = 1; i < history->Count(); ++i) {
-        auto* item = new QListWidgetItem(FromUtf16(history->Strings(i)), fListViewVexaPath);
-        item->setToolTip(item->text());
+        auto* item = new QTreeWidgetItem(fListViewVexaPath, QStringList{FromUtf16(history->Strings(i))});
+        item->setToolTip(0, item->text(0));
     }
 }
 

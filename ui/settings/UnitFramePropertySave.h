@@ -8,7 +8,7 @@
 
 #include "ui/settings/KyElidedLabel.h"
 
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 
 namespace vexa
@@ -31,7 +31,7 @@ public:
     QLabel* LActiveFile() const noexcept { return fLActiveFile; }
     QPushButton* Button6() const noexcept { return fButton6; } // "開く"
     QPushButton* BtnSaveAs() const noexcept { return fBtnSaveAs; }
-    QListWidget* ListViewVexaPath() const noexcept { return fListViewVexaPath; } // row i: history entry i + 1
+    QTreeWidget* ListViewVexaPath() const noexcept { return fListViewVexaPath; } // row i: history entry i + 1
     QPushButton* Button5() const noexcept { return fButton5; } // "リストから削除"
     QPushButton* Button3() const noexcept { return fButton3; } // "関連付け"
     QPushButton* Button4() const noexcept { return fButton4; } // "削除" of the association
@@ -55,7 +55,7 @@ private:
     TKyElidedLabel* fLActiveFile = nullptr; // the controls are owned by the page
     QPushButton* fButton6 = nullptr;
     QPushButton* fBtnSaveAs = nullptr;
-    QListWidget* fListViewVexaPath = nullptr;
+    QTreeWidget* fListViewVexaPath = nullptr;
     QPushButton* fButton5 = nullptr;
     QPushButton* fButton3 = nullptr;
     QPushButton* fButton4 = nullptr;
