@@ -2,6 +2,8 @@
 // and handed over to the running window by a second start; names that are no UTF-8 arrive as they are.
 #include <fstream>
 
+#include <QApplication>
+#include <QDialog>
 #include <QProcess>
 #include <QTest>
 #include <spawn.h>
@@ -182,13 +184,28 @@ TEST_F(MainWindowOpenFileTest, ASecondStartHandsItsFileToTheRunningWindow)
         return Shows(*window, fPart, fRoot + "/ドキュメント");
     }));
 
+    // While a modal dialog is open the file waits, and opens once the dialog has closed.
+    {
+        QDialog dialog(window.get());
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        EXPECT_EQ(RunProgram(fWhole), 0);
+        QTest::qWait(0);
+        EXPECT_EQ(Recent(*window, 0), DecodeFileName(fPart));
+        dialog.close();
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        return Shows(*window, fWhole, fRoot);
+    }));
+
     // A missing file: the running window tells it and keeps its catalogue.
     const std::string missing = fRoot + "/なし\xfe.vexa";
     EXPECT_EQ(RunProgram(missing), 0);
     EXPECT_TRUE(WaitFor([&] {
         return Told(missing);
     }));
-    EXPECT_TRUE(Shows(*window, fPart, fRoot + "/ドキュメント"));
+    EXPECT_TRUE(Shows(*window, fWhole, fRoot));
     EXPECT_TRUE(fMessages.size() == 1) << fMessages.size();
     Close(window);
 }
