@@ -117,11 +117,13 @@ bool CheckOutFolder(const std::string& aFolder)
     }
     const int error = errno;
     if (error == ENOENT) {
+        // The folder above: what comes before the last component, trailing delimiters aside.
         std::string parent = aFolder.substr(0, aFolder.find_last_not_of('/') + 1);
         const std::size_t slash = parent.rfind('/');
-        parent = slash == std::string::npos ? std::string(".")
-            : slash == 0                    ? std::string("/")
-                                            : parent.substr(0, slash);
+        if (slash == std::string::npos)
+            parent = ".";
+        else
+            parent.resize(slash == 0 ? 1 : slash);
         if (::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return true;
     }
