@@ -37,7 +37,8 @@ constexpr char kCountUnit[] = "個まで";
 constexpr char kCountNote[] = "検索結果がこの数を超えると複数選択ができなくなります。";
 constexpr int kCountWidth = 48; // logical pixels
 
-constexpr int kColumnRole = Qt::UserRole; // a row's TKyColumnItem*
+// A row's TKyColumnItem*, as an integer: a drag copies the row's data into its payload, which takes no pointer.
+constexpr int kColumnRole = Qt::UserRole;
 
 QString NotAnInteger(const QString& aText)
 {
@@ -141,9 +142,8 @@ void TFrameProperty_Column::InitControls()
     conditionLayout->addLayout(countLayout);
     auto* note = new QLabel(QString::fromUtf8(kCountNote), groupCondition);
     note->setWordWrap(true);
-    QPalette red = note->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    note->setPalette(red);
+    // A style sheet, not a palette: the page area's palette reaches the label again when the page is placed.
+    note->setStyleSheet(QStringLiteral("color: red;"));
     conditionLayout->addWidget(note);
     layout->addWidget(groupCondition);
 
@@ -167,7 +167,7 @@ void TFrameProperty_Column::SetVexaProperty(TVexaProperty& aValue)
             QListWidgetItem* row =
                 KyAddCheckItem(*fLVColumn, QString::fromStdU16String(column.Caption), column.Visible());
             row->setFlags(row->flags() | Qt::ItemIsDragEnabled);
-            row->setData(kColumnRole, QVariant::fromValue(static_cast<void*>(&column)));
+            row->setData(kColumnRole, QVariant::fromValue(reinterpret_cast<quintptr>(&column)));
         }
     }
     fCBShowFolderInternal->setChecked(aValue.ShowFolderInternal);
@@ -179,7 +179,7 @@ void TFrameProperty_Column::SetVexaProperty(TVexaProperty& aValue)
 TKyColumnItem* TFrameProperty_Column::RowColumn(int aRow) const
 {
     const QListWidgetItem* row = fLVColumn->item(aRow);
-    return row ? static_cast<TKyColumnItem*>(row->data(kColumnRole).value<void*>()) : nullptr;
+    return row ? reinterpret_cast<TKyColumnItem*>(row->data(kColumnRole).value<quintptr>()) : nullptr;
 }
 
 void TFrameProperty_Column::On_LVColumn_Change(int aRow)
