@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -142,7 +143,7 @@ void TFrameProperty_Column::InitControls()
     conditionLayout->addLayout(countLayout);
     auto* note = new QLabel(QString::fromUtf8(kCountNote), groupCondition);
     note->setWordWrap(true);
-    // A style sheet, not a palette: the page area's palette reaches the label again when the page is placed.
+    // A style sheet, not a palette: it holds whatever palette the page area hands down.
     note->setStyleSheet(QStringLiteral("color: red;"));
     conditionLayout->addWidget(note);
     layout->addWidget(groupCondition);
@@ -298,7 +299,10 @@ bool TFrameProperty_Column::eventFilter(QObject* aWatched, QEvent* aEvent)
 {
     if (aWatched == fEMultiSelectLimitCount) {
         if (aEvent->type() == QEvent::FocusOut) {
-            EMultiSelectLimitCountExit();
+            // Only when the focus moves on inside the dialog: turning to another program or a menu is no exit.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(aEvent)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                EMultiSelectLimitCountExit();
         } else if (aEvent->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(aEvent)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
