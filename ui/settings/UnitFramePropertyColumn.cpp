@@ -228,7 +228,7 @@ void TFrameProperty_Column::LVColumnDragDrop(const QPoint& aPos)
     if (!columns)
         return;
     KeepHeaderWidths();
-    // Row i is column i + 1, behind the name column. The header is rebuilt once, when the bracket closes.
+    // Row i is column i + 1, behind the name column; the header is not rebuilt for every move.
     const bool columnsNoEvent = columns->NoEvent();
     columns->SetNoEvent(true);
     for (int i = 0; i < fLVColumn->count(); ++i) {
