@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <memory>
 
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -130,46 +129,37 @@ TEST_F(SettingsDialogTest, StayOnTopWaitsForOkWhileEveryOtherChangeIsAppliedAtOn
 {
     struct Case {
         const char* Name;
-        bool OpenWindowPage;
+        bool Before;
+        bool OpenWindowPage; // and turn its check the other way
         bool PressOK;
-        bool StayOnTopAfter; // the controller's value starts false, the check is set when the page is open
+        bool After;
     };
-    for (const Case& c : {Case{"closed without OK", true, false, false},
-                          Case{"OK", true, true, true},
-                          Case{"OK without the window page", false, true, false}}) {
+    for (const Case& c : {Case{"closed without OK", false, true, false, false},
+                          Case{"OK", false, true, true, true},
+                          Case{"OK without the window page, on", true, false, true, true},
+                          Case{"OK without the window page, off", false, false, true, false}}) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove(SettingsFile());
         auto window = Start();
         TVexaProperty& property = window->Property();
+        property.StayOnTop = c.Before;
         auto dialog = Open(*window);
         dialog->ClickNode(dialog->TreeNode_Button());
         SetChecked(dialog->FrameProperty_Button()->Item_Back(), false);
         if (c.OpenWindowPage) {
             dialog->ClickNode(dialog->TreeNode_Window());
-            SetChecked(dialog->FrameProperty_Window()->Item_StayOnTop(), true);
+            SetChecked(dialog->FrameProperty_Window()->Item_StayOnTop(), !c.Before);
         }
         if (c.PressOK)
             QTest::mouseClick(dialog->BtnOK(), Qt::LeftButton);
         else
             dialog->close();
         EXPECT_EQ(dialog->result(), c.PressOK ? QDialog::Accepted : QDialog::Rejected);
-        EXPECT_EQ(property.StayOnTop, c.StayOnTopAfter);
+        EXPECT_EQ(property.StayOnTop, c.After);
         EXPECT_TRUE(window->FrameControlPanel()->BtnBack()->isHidden()) << "applied whichever way it closed";
         dialog.reset();
         Close(window);
     }
-}
-
-TEST_F(SettingsDialogTest, OkWithoutTheWindowPageKeepsStayOnTopOn)
-{
-    auto window = Start();
-    window->Property().StayOnTop = true;
-    auto dialog = Open(*window);
-    dialog->ClickNode(dialog->TreeNode_Column());
-    QTest::mouseClick(dialog->BtnOK(), Qt::LeftButton);
-    EXPECT_TRUE(window->Property().StayOnTop);
-    dialog.reset();
-    Close(window);
 }
 
 TEST_F(SettingsDialogTest, TheDialogOpensCentredOnItsOwnerWithTheSizeItWasClosedWith)
