@@ -13,6 +13,7 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libQt6Core.so\n"
            "race:libQt6Gui.so\n"
+           "race:libQt6Network.so\n" // the thread Qt runs HTTP requests on, as the version check asks
            "race:libQt6Widgets.so\n"
            "race:libQt6DBus.so\n"
            "race:libdbus-1.so\n"

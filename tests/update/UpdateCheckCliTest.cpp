@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include "tests/update/TestHttpServer.h"
@@ -30,6 +31,12 @@ CliRun RunCli(const QStringList& aArguments)
         return run;
     }
     QProcess process;
+#if defined(__SANITIZE_THREAD__)
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TSAN_OPTIONS"),
+                       QStringLiteral("suppressions=" QT_TESTCASE_SOURCEDIR "/qt-threads.tsan-supp"));
+    process.setProcessEnvironment(environment);
+#endif
     process.start(QString::fromLocal8Bit(folder) + QStringLiteral("/vexa-cli"), aArguments);
     if (!process.waitForStarted()) {
         ADD_FAILURE() << "vexa-cli did not start";
