@@ -49,7 +49,8 @@ bool IsAllowedUpdateAddress(const QUrl& aUrl)
 
 bool IsAllowedRedirect(const QUrl& aFrom, const QUrl& aTo)
 {
-    return IsAllowedUpdateAddress(aTo) && (!IsHttps(aFrom) || IsHttps(aTo));
+    // From HTTPS only to HTTPS; from a local server (plain HTTP) only to the same machine.
+    return IsAllowedUpdateAddress(aTo) && (IsHttps(aFrom) ? IsHttps(aTo) : IsLoopbackHost(aTo.host()));
 }
 
 bool IsUpdatePackageAddress(std::u16string_view aZipUrl)

@@ -19,7 +19,8 @@ QString ReadUpdateUrl();
 bool IsLoopbackHost(const QString& aHost);
 // An https address, or an http one on the loopback.
 bool IsAllowedUpdateAddress(const QUrl& aUrl);
-// A redirect that is no less safe than where it comes from: an allowed address, and https stays https.
+// A redirect that is no less safe than where it comes from: an allowed address; from https only to https, from a
+// plain http address on the loopback only to the loopback.
 bool IsAllowedRedirect(const QUrl& aFrom, const QUrl& aTo);
 // A package address from a reply that the updater may be given: https only.
 bool IsUpdatePackageAddress(std::u16string_view aZipUrl);

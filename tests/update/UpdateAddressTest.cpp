@@ -51,7 +51,8 @@ TEST(UpdateAddress, ARedirectIsNeverLessSafeThanWhereItComesFrom)
         {"https://a.example/v", "http://a.example/v", false},
         {"https://a.example/v", "http://127.0.0.1/v", false},
         {"http://127.0.0.1/v", "http://localhost/w", true},
-        {"http://127.0.0.1/v", "https://b.example/v", true},
+        {"http://127.0.0.1/v", "https://localhost/w", true},
+        {"http://127.0.0.1/v", "https://b.example/v", false},
         {"http://127.0.0.1/v", "http://b.example/v", false},
         {"http://127.0.0.1/v", "file:///etc/passwd", false},
     };
