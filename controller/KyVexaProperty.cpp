@@ -207,6 +207,12 @@ bool TVexaProperty::Vexa_Save()
 
 void TVexaProperty::File_Open(const std::string& aPath)
 {
+    // A scan or load still running would install its catalogue after this one, under the new file's name, and the
+    // next save would write it over that file.
+    if (fVexa && (fVexa->Loading() || fVexa->ReLoading())) {
+        ShowMessage(u"カタログの読み込み中です。終わってから「" + DecodeFileName(aPath) + u"」を開いてください。");
+        return;
+    }
     Vexa_Save();
     if (VexaFileHistoryList)
         VexaFileHistoryList->AddPath(DecodeFileName(aPath));

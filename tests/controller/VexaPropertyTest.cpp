@@ -250,6 +250,32 @@ TEST(VexaPropertyReloadTest, ReloadDuringAScanStopsItAndShowsTheOldCount)
     EXPECT_EQ(world.Panel(0), u"総数：2");
 }
 
+// Another catalogue opened while a scan runs would be overwritten by the scan's result at the next save.
+TEST(VexaPropertyReloadTest, OpeningACatalogueDuringAScanIsRefusedByName)
+{
+    TFakeFileSystem fake;
+    fake.AddRoot("/r");
+    fake.AddFile("/r", "one.txt");
+    TKyQtDispatcher dispatcher;
+    TControllerWorld world(fake, dispatcher);
+    world.Vexa.Base().RootDirs().AddKeyValue(u"r", u"/r");
+    world.FileHistory.AddPath(u"/first.vexa");
+
+    fake.Hold();
+    world.Controller.Reload();
+    fake.WaitUntilListing();
+    world.Controller.File_Open("/other.vexa");
+    fake.Release();
+    ASSERT_EQ(world.Messages.size(), 1u);
+    EXPECT_NE(world.Messages[0].find(u"「/other.vexa」"), std::u16string::npos);
+    EXPECT_EQ(world.FileHistory.Count(), 1);
+    EXPECT_EQ(world.FileHistory.Strings(0), u"/first.vexa");
+    ASSERT_TRUE(WaitFor([&] {
+        return !world.Vexa.ReLoading();
+    }));
+    EXPECT_EQ(world.Vexa.Base().Count(), 1);
+}
+
 // A scan's completion frees the entries that queued thumbnail requests, icon slots and tree nodes point to:
 // none of them may be reached afterwards, also when the server answers the request it had.
 TEST_F(VexaPropertyTest, AScanCompletingWhileThumbnailsAreQueuedLeavesNoPointerToAFreedEntry)
