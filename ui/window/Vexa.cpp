@@ -9,11 +9,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QIcon>
 
 #include "channel/KyInstanceLock.h"
 #include "channel/KyMessageEndpoint.h"
 #include "channel/KyRuntimeFolder.h"
 #include "channel/KyVexaResource.h"
+#include "platform/KyDesktopIds.h"
 #include "support/KyUnicode.h"
 #include "ui/KyQtTranslations.h"
 #include "ui/window/KyVexaCommandLine.h"
@@ -132,6 +134,9 @@ int main(int argc, char** argv)
     gStarting = false;
     qInstallMessageHandler(previous);
     vexa::InstallQtTranslations(application);
+    // The desktop matches the window to its entry by this id, and shows the entry's icon for it.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(vexa::kVexaApplicationId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(vexa::kVexaApplicationId)));
 
     vexa::TVexaFormMainOptions options;
     options.EndpointName = vexa::Vexa_EndpointName;
