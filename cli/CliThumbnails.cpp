@@ -44,6 +44,25 @@ struct TThumbnailOptions {
     std::vector<std::u16string> Words;
 };
 
+// Remembers that the thumbnail server could not be started, which makes missing pictures a failure of the run.
+class TRecordingProcessStarter final : public TKyProcessStarter
+{
+public:
+    bool Start(const std::string& aFile, const std::string& aFolder) override
+    {
+        const bool started = fStarter.Start(aFile, aFolder);
+        fFailed = fFailed || !started;
+        return started;
+    }
+    void Reap() noexcept override { fStarter.Reap(); }
+    bool LastEnded() noexcept override { return fStarter.LastEnded(); }
+    bool Failed() const noexcept { return fFailed; }
+
+private:
+    TKyPosixProcessStarter fStarter;
+    bool fFailed = false;
+};
+
 // The command line's icon lists never draw shell icons: only thumbnails go through them.
 class TNoShellIcons final : public TKyShellIconProvider
 {
@@ -240,7 +259,7 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
         return kExitFailed;
     }
     TKyEndpointLoopHook hook(endpoint, loop);
-    TKyPosixProcessStarter starter;
+    TRecordingProcessStarter starter;
     std::unique_ptr<TKyThumbnailDB> client;
     try {
         client = std::make_unique<TKyThumbnailDB>(loop, starter);
@@ -309,6 +328,11 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
             return kExitFileError;
         PrintError(Utf8ToText(std::to_string(written)) + u" 件の画像を書き込みました："
                    + ArgText(options.OutFolder->c_str()));
+    }
+    if (failed > 0 && starter.Failed()) {
+        PrintError(u"vexa-cli: サムネイルサーバー Opticor.ex_ を起動できませんでした（vexa-cli "
+                   u"と同じフォルダーに必要です）。");
+        return kExitFailed;
     }
     return kExitOk;
 }

@@ -44,6 +44,12 @@ echo "not a cache" >"$work/notes.txt"
 "$cli" thumbnails "$work/photos.vexa" --cache "$work/notes.txt" >/dev/null 2>"$work/err"
 [ $? -eq 3 ] && [ "$(cat "$work/notes.txt")" = "not a cache" ] || fail "foreign file used as cache: $(cat "$work/err")"
 
+# Without the server beside the program, pictures the cache does not hold cannot be made: a failed run.
+mkdir -p "$work/alone"
+cp "$cli" "$work/alone/vexa-cli"
+"$work/alone/vexa-cli" thumbnails "$work/photos.vexa" --cache "$work/alone.vexath" photo-0001 >/dev/null 2>"$work/err"
+[ $? -eq 1 ] && grep -q "Opticor.ex_" "$work/err" || fail "missing server not reported: $(cat "$work/err")"
+
 # Cold run: every photo goes through the server into the cache and out as a PNG.
 cache=$work/photos.vexath
 "$cli" thumbnails "$work/photos.vexa" --cache "$cache" --out "$work/out" photo >/dev/null 2>"$work/err"
