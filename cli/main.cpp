@@ -6,6 +6,16 @@
 #include "cli/CliCommon.h"
 #include "support/KyHeap.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with ThreadSanitizer: update-check's requests run on Qt's own network thread, which synchronises
+// with ours in code the sanitizer cannot see. The catalogue's workers are ours and stay checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt6Core.so\n"
+           "race:libQt6Network.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     using namespace vexa::cli;
