@@ -4,11 +4,11 @@
 #include <optional>
 #include <thread>
 
-#include "catalogue/KyHankaku.h"
-#include "catalogue/KyListingPool.h"
-#include "catalogue/KyParallelSort.h"
-#include "catalogue/KySideTask.h"
-#include "catalogue/KySortKeys.h"
+#include "catalogue/scan/KyListingPool.h"
+#include "catalogue/sorting/KySortEntries.h"
+#include "support/KyHankaku.h"
+#include "support/KySideTask.h"
+#include "support/KyTwoThreads.h"
 #include "support/KyUnicode.h"
 
 namespace vexa
@@ -219,7 +219,7 @@ void TVexaBase::BuildScanOrders(const TKySearchIndex::TWalk& aWalk)
     // main list in the order of the walk: the index is built while the orders are sorted, and then follows
     // the main list into date order.
     std::optional<TKySideTask> sorts;
-    if (fItems.size() >= kParallelFrom && std::thread::hardware_concurrency() >= 2)
+    if (UseTwoThreads(fItems.size()))
         sorts.emplace(sortNamesAndDates);
     else
         sortNamesAndDates();
@@ -272,7 +272,7 @@ bool TVexaBase::AdoptNameRanks(const std::vector<std::uint32_t>& aRanks)
         }
         return count;
     });
-    // The order itself is not checked again: the ranks were saved with these very bytes (see KyNameOrderCache.h),
+    // The order itself is not checked again: the ranks were saved with these very bytes (see KyNameRanks.h),
     // by a version of the same name order.
     if (fSortedByNameFiles.Count() != static_cast<int>(count)) {
         fSortedByNameFiles.ClearFile();

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/KyDateTime.h"
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyFileSystem.h"
-#include "catalogue/KyListingPool.h"
-#include "catalogue/KyNameOrderCache.h"
-#include "catalogue/KySearchIndex.h"
 #include "catalogue/KyTextPool.h"
+#include "catalogue/format/KyNameRanks.h"
+#include "catalogue/scan/KyFileSystem.h"
+#include "catalogue/scan/KyListingPool.h"
+#include "catalogue/search/KySearchIndex.h"
+#include "support/KyDateTime.h"
 #include "support/KyFileIO.h"
 #include "support/KyKeyValueList.h"
 #include "support/KyLargeMemory.h"
@@ -101,7 +101,7 @@ public:
     // when given, runs as soon as the stream's bytes are no longer needed, before the links, the name order and
     // the search index are made: the caller can free them then.
     // aSavedRanks, when given, are name ranks saved with these very bytes (the caller compared their ContentHash,
-    // see KyNameOrderCache.h): used for the name order when they also name aStream's size and time of update and
+    // see KyNameRanks.h): used for the name order when they also name aStream's size and time of update and
     // give every entry read a place of its own; else the names are sorted. Their memory is freed once they have
     // been looked at.
     TKyLoadStatus LoadFromStream(TKyReadStream& aStream,

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyParallelSort.h"
-#include "catalogue/KyPosixFileSystem.h"
-#include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
+#include "catalogue/sorting/KyRadixSort.h"
+#include "catalogue/sorting/KySortCompare.h"
 #include "support/KyUnicode.h"
 #include "tests/catalogue/EntryTree.h"
 #include "tests/catalogue/TestTrees.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyMarkBits.h"
-#include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/search/KyMarkBits.h"
+#include "catalogue/sorting/KySortCompare.h"
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 

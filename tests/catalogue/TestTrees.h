@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/KyFileSystem.h"
 #include "catalogue/KyFileTypes.h"
+#include "catalogue/scan/KyFileSystem.h"
 
 namespace vexa::testing
 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyHankaku.h"
+#include "support/KyHankaku.h"
 #include "support/KyUnicode.h"
 
 namespace vexa

@@ -1,4 +1,4 @@
-#include "catalogue/KySearchIndex.h"
+#include "catalogue/search/KySearchIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "catalogue/KyKeyBytes.h"
-#include "catalogue/KyMarkBits.h"
-#include "catalogue/KyParallelSort.h"
+#include "catalogue/search/KyKeyBytes.h"
+#include "catalogue/search/KyMarkBits.h"
+#include "support/KyTwoThreads.h"
 
 namespace vexa
 {
@@ -20,8 +20,6 @@ namespace vexa
 namespace
 {
 
-// Below this many entries a second thread costs more than it saves.
-constexpr std::size_t kSplitAt = 1 << 16;
 // Bytes of NUL after the last key, so that wide loads near the end stay inside the buffer.
 constexpr std::size_t kPadding = 80;
 // How far ahead a pass over a long array asks for its memory: the processor's own prefetching, one page at a time,
@@ -136,7 +134,7 @@ void TKySearchIndex::Split(TRange aRange, Work aWork)
 {
     // Two halves on two threads; each mark is written by exactly one of them.
     const std::uint32_t count = aRange.Last - aRange.First;
-    if (count < kSplitAt || std::thread::hardware_concurrency() < 2) {
+    if (!UseTwoThreads(count, kParallelMarksFrom)) {
         aWork(aRange);
         return;
     }
@@ -785,7 +783,7 @@ void TKySearchIndex::Collect(bool aByName, bool aForward, TKyFileList& aOut) con
     // other into a room of its own and then moved behind it.
     const auto collect = [&](TKyFile** aTaken) {
         const std::size_t count = places.size();
-        if (count < CollectSplitFrom || std::thread::hardware_concurrency() < 2)
+        if (!UseTwoThreads(count, CollectSplitFrom))
             return collectPart(0, count, aTaken);
         const std::size_t middle = count / 2;
         const std::unique_ptr<TKyFile*[]> laterRoom(new TKyFile*[marked + 1]);

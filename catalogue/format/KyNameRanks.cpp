@@ -1,4 +1,4 @@
-#include "catalogue/KyNameOrderCache.h"
+#include "catalogue/format/KyNameRanks.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "catalogue/KyDateTime.h"
+#include "support/KyDateTime.h"
 
 #include <atomic>
 #include <chrono>

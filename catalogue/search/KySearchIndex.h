@@ -9,6 +9,7 @@
 
 #include "catalogue/KyFileList.h"
 #include "support/KyLargeMemory.h"
+#include "support/KyTwoThreads.h"
 
 namespace vexa
 {
@@ -22,7 +23,7 @@ class TKySearchIndex final
 public:
     // Orders of at least this many entries are collected by two threads, each over one half. Tests set it to walk
     // both ways.
-    static inline std::size_t CollectSplitFrom = std::size_t(1) << 17;
+    static inline std::size_t CollectSplitFrom = kParallelCollectFrom;
 
     // Numbers the main list's entries (SetFileIndex) and copies what the search reads. aRanksCurrent: every
     // entry's NameRank, where it has one, is its index in aByName.

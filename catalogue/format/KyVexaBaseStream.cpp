@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "catalogue/KyCatalogueTexts.h"
-#include "catalogue/KyParallelSort.h"
-#include "catalogue/KySideTask.h"
 #include "catalogue/KyVexaBase.h"
 #include "support/KestrinUtil.h"
+#include "support/KyLittleEndian.h"
+#include "support/KyPrefetch.h"
+#include "support/KySideTask.h"
+#include "support/KyTwoThreads.h"
 #include "support/KyUnicode.h"
 
 namespace vexa
@@ -23,63 +25,30 @@ constexpr std::uint8_t kFileVersion = 3;
 constexpr std::uint8_t kOldestVersion = 1; // versions 1 and 2 hold the conditions and folders only
 constexpr std::size_t kRecordTail = 4 + 8 + 8 + 8 + 4; // attributes, size, two times, parent
 constexpr std::size_t kSmallestRecord = 4 + kRecordTail; // with an empty name
-// Below this many entries a second thread costs more than it saves.
-constexpr std::size_t kParallelEntries = 1 << 14;
 
 std::size_t RecordSize(const TKyFile* aFile)
 {
     return kSmallestRecord + 2 * aFile->DataName().size();
 }
 
-void StoreU32(std::uint8_t* aOut, std::uint32_t aValue) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
-}
-
-void StoreU64(std::uint8_t* aOut, std::uint64_t aValue) noexcept
-{
-    for (int i = 0; i < 8; ++i)
-        aOut[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
-}
-
 // How many entries ahead the writer and the links ask for an entry: after a scan the list order is the date
 // order, not the order in memory, and parents lie anywhere.
 constexpr std::size_t kAhead = 32;
-
-// Asks for every cache line of an entry.
-void Prefetch(const TKyFile* aFile) noexcept
-{
-    if (!aFile)
-        return;
-    const auto* bytes = reinterpret_cast<const char*>(aFile);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + 64);
-    __builtin_prefetch(bytes + sizeof(TKyFile) - 1);
-}
 
 // One entry record at aOut, the parent serial taken from the parent's ListIndex; returns the end of the record.
 std::uint8_t* StoreRecord(std::uint8_t* aOut, const TKyFile* aFile) noexcept
 {
     const std::u16string_view name = aFile->DataName();
-    StoreU32(aOut, static_cast<std::uint32_t>(2 * name.size()));
+    StoreLittleEndian<std::uint32_t>(aOut, static_cast<std::uint32_t>(2 * name.size()));
     aOut += 4;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (!name.empty())
-            std::memcpy(aOut, name.data(), 2 * name.size());
-        aOut += 2 * name.size();
-    } else {
-        for (const char16_t unit : name) {
-            *aOut++ = static_cast<std::uint8_t>(unit);
-            *aOut++ = static_cast<std::uint8_t>(unit >> 8);
-        }
-    }
-    StoreU32(aOut, aFile->Attr());
-    StoreU64(aOut + 4, static_cast<std::uint64_t>(aFile->Size()));
-    StoreU64(aOut + 12, std::bit_cast<std::uint64_t>(aFile->CreationTime()));
-    StoreU64(aOut + 20, std::bit_cast<std::uint64_t>(aFile->LastWriteTime()));
+    StoreUtf16LittleEndian(aOut, name);
+    aOut += 2 * name.size();
+    StoreLittleEndian<std::uint32_t>(aOut, aFile->Attr());
+    StoreLittleEndian<std::uint64_t>(aOut + 4, static_cast<std::uint64_t>(aFile->Size()));
+    StoreLittleEndian<std::uint64_t>(aOut + 12, std::bit_cast<std::uint64_t>(aFile->CreationTime()));
+    StoreLittleEndian<std::uint64_t>(aOut + 20, std::bit_cast<std::uint64_t>(aFile->LastWriteTime()));
     const TKyFile* parent = aFile->Parent();
-    StoreU32(aOut + 28, static_cast<std::uint32_t>(parent ? parent->ListIndex() : -1));
+    StoreLittleEndian<std::uint32_t>(aOut + 28, static_cast<std::uint32_t>(parent ? parent->ListIndex() : -1));
     return aOut + 32;
 }
 
@@ -108,30 +77,13 @@ bool Fail(std::u16string& aError, const char16_t* aText)
     return false;
 }
 
-std::uint32_t LoadU32(const std::uint8_t* aBytes) noexcept
-{
-    return std::uint32_t(aBytes[0]) | std::uint32_t(aBytes[1]) << 8 | std::uint32_t(aBytes[2]) << 16
-        | std::uint32_t(aBytes[3]) << 24;
-}
-
-std::uint64_t LoadU64(const std::uint8_t* aBytes) noexcept
-{
-    return LoadU32(aBytes) | std::uint64_t(LoadU32(aBytes + 4)) << 32;
-}
-
 // The UTF-16LE text of aBytes bytes at aText into aOut (an odd last byte is dropped, as the stream text does);
 // true when it is a name an entry inside a folder can have, as IsUsableFileName tells.
 bool DecodeUsableName(const std::uint8_t* aText, std::size_t aBytes, std::u16string& aOut)
 {
     const std::size_t units = aBytes / 2;
     aOut.resize(units);
-    if constexpr (std::endian::native == std::endian::little) {
-        if (units != 0)
-            std::memcpy(aOut.data(), aText, 2 * units);
-    } else {
-        for (std::size_t i = 0; i < units; ++i)
-            aOut[i] = static_cast<char16_t>(aText[2 * i] | aText[2 * i + 1] << 8);
-    }
+    LoadUtf16LittleEndian(aText, units, aOut.data());
     unsigned delimiter = 0; // no early exit: the loop stays vectorised
     const char16_t* text = aOut.data();
     for (std::size_t i = 0; i < units; ++i)
@@ -163,7 +115,7 @@ void FindRecords(const std::uint8_t* aBlock,
             aReason = texts::kTruncated;
             break;
         }
-        const std::uint32_t bytes = LoadU32(aBlock + at);
+        const std::uint32_t bytes = LoadLittleEndian<std::uint32_t>(aBlock + at);
         if ((bytes & 0x80000000u) != 0) {
             aReason = texts::kNegativeLength;
             break;
@@ -208,7 +160,7 @@ void TVexaBase::SaveToStream(TKyWriteStream& aStream)
     fRootFiles.SetFileIndex();
     SetStartIndex(fRootFiles.Count());
     const std::size_t count = fItems.size();
-    const bool twoThreads = count >= kParallelEntries && std::thread::hardware_concurrency() >= 2;
+    const bool twoThreads = UseTwoThreads(count, kParallelFileEntriesFrom);
     const std::int32_t start = StartIndex();
     std::vector<std::uint32_t> sizes(count); // of the records
     const auto numberAndMeasure = [&](std::size_t aBegin, std::size_t aEnd) {
@@ -408,7 +360,7 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
     // tree throws the name order away with the rest.
     bool linked = false;
     std::u16string linkError;
-    if (fItems.size() >= kParallelEntries && std::thread::hardware_concurrency() >= 2) {
+    if (UseTwoThreads(fItems.size(), kParallelFileEntriesFrom)) {
         TKySideTask linkAndIndex([&] {
             TKySearchIndex::TWalk walk;
             linked = LinkAndCount(parents, linkError, &walk);
@@ -508,25 +460,25 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
             TKyFile* file = room.get();
             for (std::size_t i = begin; i < end; ++i, ++file) {
                 const std::uint8_t* record = block + starts[i];
-                const std::uint32_t bytes = LoadU32(record);
+                const std::uint32_t bytes = LoadLittleEndian<std::uint32_t>(record);
                 // A name with a delimiter would make the entry's path point somewhere else.
                 if (!DecodeUsableName(record + 4, bytes, name)) {
                     refused.store(true, std::memory_order_relaxed);
                     return;
                 }
                 const std::uint8_t* tail = record + 4 + bytes;
-                file->SetFileData(static_cast<std::int64_t>(LoadU64(tail + 4)),
-                                  std::bit_cast<double>(LoadU64(tail + 12)),
-                                  std::bit_cast<double>(LoadU64(tail + 20)),
-                                  LoadU32(tail));
+                file->SetFileData(static_cast<std::int64_t>(LoadLittleEndian<std::uint64_t>(tail + 4)),
+                                  std::bit_cast<double>(LoadLittleEndian<std::uint64_t>(tail + 12)),
+                                  std::bit_cast<double>(LoadLittleEndian<std::uint64_t>(tail + 20)),
+                                  LoadLittleEndian<std::uint32_t>(tail));
                 // Keys are made here, once, from the conditions read before the blocks.
                 SetTextsFromName(file, name, aPool);
                 fItems[firstItem + i] = file;
-                aParentSerials[i] = static_cast<std::int32_t>(LoadU32(tail + 28));
+                aParentSerials[i] = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(tail + 28));
             }
         }
     };
-    if (entries < kParallelEntries || std::thread::hardware_concurrency() < 2) {
+    if (!UseTwoThreads(entries, kParallelFileEntriesFrom)) {
         FindRecords(block, aStream.Remaining(), starts, progress, damage);
         readRecords(fTextPool);
     } else {
@@ -545,12 +497,13 @@ bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,
         // A refused name before a damaged record is what a reader going forward meets first.
         std::u16string name;
         for (std::size_t i = 0; i < whole; ++i) {
-            if (!DecodeUsableName(block + starts[i] + 4, LoadU32(block + starts[i]), name))
+            if (!DecodeUsableName(block + starts[i] + 4, LoadLittleEndian<std::uint32_t>(block + starts[i]), name))
                 return Fail(aError, texts::kBadName);
         }
         return Fail(aError, damage ? damage : texts::kBadName);
     }
-    return aStream.Skip(entries == 0 ? 0 : starts.back() + 4 + LoadU32(block + starts.back()) + kRecordTail);
+    return aStream.Skip(
+        entries == 0 ? 0 : starts.back() + 4 + LoadLittleEndian<std::uint32_t>(block + starts.back()) + kRecordTail);
 }
 
 bool TVexaBase::LinkAndCount(const TKyLargeVector<std::int32_t>& aParentSerials,

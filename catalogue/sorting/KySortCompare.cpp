@@ -1,4 +1,4 @@
-#include "catalogue/KySortCompare.h"
+#include "catalogue/sorting/KySortCompare.h"
 
 #include <cmath>
 #include <limits>
@@ -8,11 +8,6 @@ namespace vexa
 
 namespace
 {
-
-char16_t FoldForSort(char16_t aUnit) noexcept
-{
-    return aUnit >= u'a' && aUnit <= u'z' ? aUnit - 32 : aUnit;
-}
 
 // Folders first: negative when only aItem1 is a folder, positive when only aItem2 is, else 0.
 int FoldersFirst(const TKyFile* aItem1, const TKyFile* aItem2) noexcept
@@ -29,36 +24,6 @@ double DateKey(TDateTime aDate) noexcept
 }
 
 } // namespace
-
-int DoubleDif(double aValue1, double aValue2) noexcept
-{
-    if (aValue1 > aValue2)
-        return 1;
-    if (aValue1 < aValue2)
-        return -1;
-    return 0;
-}
-
-int Int64Dif(std::int64_t aValue1, std::int64_t aValue2) noexcept
-{
-    if (aValue1 > aValue2)
-        return 1;
-    if (aValue1 < aValue2)
-        return -1;
-    return 0;
-}
-
-int CompareText(std::u16string_view aText1, std::u16string_view aText2) noexcept
-{
-    const std::size_t common = std::min(aText1.size(), aText2.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const char16_t unit1 = FoldForSort(aText1[i]);
-        const char16_t unit2 = FoldForSort(aText2[i]);
-        if (unit1 != unit2)
-            return unit1 < unit2 ? -1 : 1;
-    }
-    return Int64Dif(static_cast<std::int64_t>(aText1.size()), static_cast<std::int64_t>(aText2.size()));
-}
 
 int SortByName(const TKyFile* aItem1, const TKyFile* aItem2) noexcept
 {
@@ -126,13 +91,13 @@ int SortByExtR(const TKyFile* aItem1, const TKyFile* aItem2) noexcept
 
 int SortByFolder(const TKyFile* aItem1, const TKyFile* aItem2)
 {
-    const int result = CompareText(aItem1->Folder(), aItem2->Folder());
+    const int result = CompareText(aItem1->FolderView(), aItem2->FolderView());
     return result != 0 ? result : SortByName(aItem1, aItem2);
 }
 
 int SortByFolderR(const TKyFile* aItem1, const TKyFile* aItem2)
 {
-    const int result = CompareText(aItem2->Folder(), aItem1->Folder());
+    const int result = CompareText(aItem2->FolderView(), aItem1->FolderView());
     return result != 0 ? result : SortByName(aItem1, aItem2);
 }
 

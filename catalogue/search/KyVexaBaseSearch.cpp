@@ -3,8 +3,8 @@
 // entries is a pass over a few compact arrays.
 #include <algorithm>
 
-#include "catalogue/KyHankaku.h"
 #include "catalogue/KyVexaBase.h"
+#include "support/KyHankaku.h"
 #include "support/KyHeap.h"
 
 namespace vexa

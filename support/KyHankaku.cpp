@@ -1,4 +1,4 @@
-#include "catalogue/KyHankaku.h"
+#include "support/KyHankaku.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "catalogue/KySortKeys.h"
+#include "catalogue/sorting/KySortEntries.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,11 +8,13 @@
 #include <unordered_map>
 #include <utility>
 
-#include "catalogue/KyDateTime.h"
-#include "catalogue/KyParallelSort.h"
-#include "catalogue/KySortCompare.h"
-#include "catalogue/KyTextSort.h"
-#include "catalogue/KyTreeOrders.h"
+#include "catalogue/sorting/KyKeyedEntries.h"
+#include "catalogue/sorting/KyRadixSort.h"
+#include "catalogue/sorting/KySortCompare.h"
+#include "catalogue/sorting/KyTextSort.h"
+#include "catalogue/sorting/KyTreeOrders.h"
+#include "support/KyDateTime.h"
+#include "support/KyPrefetch.h"
 
 namespace vexa
 {
@@ -55,14 +57,6 @@ private:
     TKyLargeVector<std::size_t> fStarts;
 };
 
-// A name as TKyFile::Path and TKyFile::RevPath join it: followed by '/' unless it ends with one.
-void AppendJoined(std::u16string& aText, std::u16string_view aName)
-{
-    aText.append(aName);
-    if (aName.empty() || aName.back() != u'/')
-        aText.push_back(u'/');
-}
-
 // Paths built from what begins their folders' children's paths, each folder's once.
 TTextTable PathTable(const TKyFileVector& aItems)
 {
@@ -74,7 +68,7 @@ TTextTable PathTable(const TKyFileVector& aItems)
             for (const TKyFile* folder = aFolder; folder; folder = folder->Parent())
                 chain.push_back(folder);
             for (auto folder = chain.rbegin(); folder != chain.rend(); ++folder)
-                AppendJoined(it->second, (*folder)->DataName());
+                AppendWithDelimiter(it->second, (*folder)->DataName());
         }
         return it->second;
     };
@@ -84,7 +78,7 @@ TTextTable PathTable(const TKyFileVector& aItems)
         path.clear();
         if (file->Parent())
             path.assign(joinedOf(file->Parent()));
-        AppendJoined(path, file->DataName());
+        AppendWithDelimiter(path, file->DataName());
         if (path.size() > 1)
             path.pop_back();
         table.Add(path);
@@ -101,7 +95,7 @@ TTextTable RevPathTable(const TKyFileVector& aItems)
         if (added) {
             const TKyFile* folder = aFolder;
             for (; folder->Parent(); folder = folder->Parent())
-                AppendJoined(it->second, folder->DataName());
+                AppendWithDelimiter(it->second, folder->DataName());
             it->second += LastPathComponent(folder->DataName());
         }
         return it->second;
@@ -118,7 +112,7 @@ TTextTable RevPathTable(const TKyFileVector& aItems)
             continue;
         }
         text.clear();
-        AppendJoined(text, file->DataName());
+        AppendWithDelimiter(text, file->DataName());
         text.append(chainOf(file->Parent()));
         table.Add(text);
     }
@@ -127,11 +121,7 @@ TTextTable RevPathTable(const TKyFileVector& aItems)
 
 std::u16string_view FolderText(const TKyFile* aFile)
 {
-    if (!aFile->Parent())
-        return LastPathComponent(aFile->Name());
-    if (!aFile->Parent()->Parent())
-        return LastPathComponent(aFile->Parent()->DataName());
-    return aFile->Parent()->DataName();
+    return aFile->FolderView();
 }
 
 bool HaveNameRanks(const TKyFileVector& aItems)
@@ -231,11 +221,6 @@ void SortBy(TKyFileVector& aItems, Compare aCompare)
     });
 }
 
-struct TKeyedFile {
-    std::uint64_t Key;
-    TKyFile* File;
-};
-
 // The name order from the name ranks, kept only if the comparator accepts every neighbouring pair: a rank says
 // nothing of a folder bit changed since it was given.
 bool SortByNameRanks(TKyFileVector& aItems, bool aBeginSmall)
@@ -246,11 +231,7 @@ bool SortByNameRanks(TKyFileVector& aItems, bool aBeginSmall)
             if (i + kPrefetchAhead < aEnd)
                 Prefetch(aItems[i + kPrefetchAhead]);
             TKyFile* file = aItems[i];
-            // Descending: folders first, then names descending.
-            const std::uint64_t key = aBeginSmall
-                ? file->NameRank()
-                : (std::uint64_t(file->IsFolder() ? 0 : 1) << 32) | (~file->NameRank() & 0xFFFFFFFFu);
-            keys[i] = {key, file};
+            keys[i] = {NameTieKey(file, aBeginSmall), file};
         }
     });
     RadixSortByKey(keys);
@@ -284,7 +265,7 @@ public:
         if (aExt.size() > kPackedUnits) {
             std::u16string folded(aExt);
             for (char16_t& unit : folded)
-                unit = static_cast<char16_t>(Folded(unit));
+                unit = FoldForSort(unit);
             const auto [it, added] = fLong.try_emplace(std::move(folded), static_cast<std::uint32_t>(fTexts.size()));
             if (added)
                 fTexts.push_back(aExt);
@@ -293,9 +274,9 @@ public:
         std::uint64_t high = aExt.size();
         std::uint64_t low = 0;
         for (std::size_t i = 0; i < 3; ++i)
-            high = (high << 16) | (i < aExt.size() ? Folded(aExt[i]) : 0);
+            high = (high << 16) | (i < aExt.size() ? FoldForSort(aExt[i]) : 0);
         for (std::size_t i = 3; i < kPackedUnits; ++i)
-            low = (low << 16) | (i < aExt.size() ? Folded(aExt[i]) : 0);
+            low = (low << 16) | (i < aExt.size() ? FoldForSort(aExt[i]) : 0);
         std::size_t slot = Slot(high, low);
         for (;; slot = (slot + 1) & (fSlots.size() - 1)) {
             TSlot& entry = fSlots[slot];
@@ -323,8 +304,6 @@ private:
         std::uint64_t Low; // units 3 to 6
         std::uint32_t Number;
     };
-
-    static std::uint64_t Folded(char16_t aUnit) { return aUnit >= u'a' && aUnit <= u'z' ? aUnit - 32 : aUnit; }
 
     std::size_t Slot(std::uint64_t aHigh, std::uint64_t aLow) const
     {
@@ -380,9 +359,7 @@ void SortByExtRanks(TKyFileVector& aItems, bool aBeginSmall)
         ranks[byText[i]] = static_cast<std::uint32_t>(aBeginSmall ? i : byText.size() - 1 - i);
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i].Key |= std::uint64_t(ranks[numberOf[i]]) << 32;
-    RadixSortByKey(keys);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        aItems[i] = keys[i].File;
+    SortByKeys(aItems, keys);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
-#include "catalogue/KyTextSort.h"
+#include "catalogue/sorting/KyTextSort.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 
-#include "catalogue/KyParallelSort.h"
-#include "catalogue/KySortCompare.h"
+#include "catalogue/sorting/KyRadixSort.h"
+#include "catalogue/sorting/KySortCompare.h"
+#include "support/KyPrefetch.h"
 
 namespace vexa
 {
@@ -35,8 +36,7 @@ std::uint64_t FoldedUnit(std::u16string_view aText, std::size_t aIndex)
 {
     if (aIndex >= aText.size())
         return 0;
-    const char16_t unit = aText[aIndex];
-    return unit >= u'a' && unit <= u'z' ? unit - 32 : unit;
+    return FoldForSort(aText[aIndex]);
 }
 
 constexpr std::size_t kAhead = kPrefetchAhead / 2; // for texts; their views and entries twice as far ahead
@@ -124,7 +124,7 @@ private:
         for (std::size_t i = 0; i < length; ++i) {
             const unsigned unit = text[from + i];
             zero |= unit == 0;
-            units[i] = unit - ((unit - u'a' < 26u) << 5); // a to z folded to upper case
+            units[i] = FoldForSort(static_cast<char16_t>(unit));
         }
         if (zero)
             fZeroUnit = true;

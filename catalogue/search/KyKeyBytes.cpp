@@ -1,4 +1,4 @@
-#include "catalogue/KyKeyBytes.h"
+#include "catalogue/search/KyKeyBytes.h"
 
 #include <cstdint>
 #include <cstring>

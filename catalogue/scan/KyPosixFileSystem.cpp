@@ -1,4 +1,4 @@
-#include "catalogue/KyPosixFileSystem.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyDateTime.h"
+#include "support/KyDateTime.h"
 
 namespace vexa
 {

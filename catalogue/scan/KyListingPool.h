@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/KyFileSystem.h"
+#include "catalogue/scan/KyFileSystem.h"
 
 namespace vexa
 {

@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "catalogue/KyDateTime.h"
 #include "catalogue/KyFile.h"
+#include "support/KyDateTime.h"
+#include "support/KyTextOrder.h"
 
 namespace vexa
 {
 
 // Comparators of the sort orders: negative puts aItem1 first, positive aItem2, 0 when they tie.
-// Texts compare ordinally by UTF-16 unit with ASCII a to z folded to upper case.
+// Texts compare as CompareText does.
 int SortByName(const TKyFile* aItem1, const TKyFile* aItem2) noexcept;
 int SortByNameR(const TKyFile* aItem1, const TKyFile* aItem2) noexcept;
 // aNow is the one reference time of the whole sort: entries dated after it rank as older than all others.
@@ -28,10 +29,5 @@ int SortByPath(const TKyFile* aItem1, const TKyFile* aItem2);
 int SortByPathR(const TKyFile* aItem1, const TKyFile* aItem2);
 int SortByRevPath(const TKyFile* aItem1, const TKyFile* aItem2);
 int SortByRevPathR(const TKyFile* aItem1, const TKyFile* aItem2);
-
-int DoubleDif(double aValue1, double aValue2) noexcept;
-int Int64Dif(std::int64_t aValue1, std::int64_t aValue2) noexcept;
-// Ordinal comparison with ASCII-only case folding; a prefix sorts first.
-int CompareText(std::u16string_view aText1, std::u16string_view aText2) noexcept;
 
 } // namespace vexa

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/KyFileSystem.h"
+#include "catalogue/scan/KyFileSystem.h"
 
 namespace vexa
 {

@@ -10,86 +10,10 @@
 #include <vector>
 
 #include "support/KyLargeMemory.h"
+#include "support/KyTwoThreads.h"
 
 namespace vexa
 {
-
-// Inputs from this size on are worth a second thread.
-inline constexpr std::size_t kParallelFrom = 1 << 15;
-
-inline bool UseTwoThreads(std::size_t aCount)
-{
-    return aCount >= kParallelFrom && std::thread::hardware_concurrency() >= 2;
-}
-
-// Runs aWork(aBegin, aEnd) over [0, aCount): large counts in two halves, one on a second thread.
-template<typename Work>
-void RunInHalves(std::size_t aCount, Work aWork)
-{
-    if (!UseTwoThreads(aCount)) {
-        aWork(std::size_t(0), aCount);
-        return;
-    }
-    std::jthread second(aWork, aCount / 2, aCount);
-    aWork(std::size_t(0), aCount / 2);
-}
-
-// Loops over large lists of entries wait mostly for memory: they ask for an entry this many items ahead (see
-// Prefetch), and for what the entry points to half as far ahead.
-inline constexpr std::size_t kPrefetchAhead = 16;
-
-// Asks the cache for every line of *aObject, ahead of a loop reaching it.
-template<typename T>
-void Prefetch(const T* aObject)
-{
-    const char* bytes = reinterpret_cast<const char*>(aObject);
-    for (std::size_t offset = 0; offset < sizeof(T); offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof(T) - 1);
-}
-
-// std::sort, on two threads for large inputs: each half is sorted on its own core, then the halves are merged.
-template<typename Items, typename Less>
-void ParallelSort(Items& aItems, Less aLess)
-{
-    if (!UseTwoThreads(aItems.size())) {
-        std::sort(aItems.begin(), aItems.end(), aLess);
-        return;
-    }
-    const auto middle = aItems.begin() + static_cast<std::ptrdiff_t>(aItems.size() / 2);
-    {
-        std::jthread firstHalf([&] {
-            std::sort(aItems.begin(), middle, aLess);
-        });
-        std::sort(middle, aItems.end(), aLess);
-    }
-    std::inplace_merge(aItems.begin(), middle, aItems.end(), aLess);
-}
-
-// Runs aSortRange(range, defer) over aAll, a range of aCount records, for a most-significant-first sort: on two
-// threads for large inputs, where the first call splits the large ranges alone and defers to aDefer the ranges of
-// at most aGrain records it leaves, and both threads then share those out, largest first.
-template<typename TRange, typename SortRange>
-void SortInSharedRanges(TRange aAll, std::size_t aCount, std::size_t& aGrain, SortRange aSortRange)
-{
-    if (!UseTwoThreads(aCount)) {
-        aSortRange(aAll, nullptr);
-        return;
-    }
-    std::vector<TRange> tasks;
-    aGrain = aCount / 16;
-    aSortRange(aAll, &tasks);
-    std::sort(tasks.begin(), tasks.end(), [](const TRange& a, const TRange& b) {
-        return a.End - a.Begin > b.End - b.Begin;
-    });
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i = next++; i < tasks.size(); i = next++)
-            aSortRange(tasks[i], nullptr);
-    };
-    std::jthread second(work);
-    work();
-}
 
 // A key of 128 bits: High, then Low.
 struct TWideKey {
@@ -354,42 +278,6 @@ void RadixSortByKey(Records& aItems)
     SortByWideKeys(aItems, [](const typename Records::value_type& aItem) {
         return TWideKey{aItem.Key, 0};
     });
-}
-
-// The indices of aItems in about the order of the objects' addresses (to the kilobyte, or coarser for items
-// spread very far), for reading a large list's objects, and what they point to in the same order, in a sweep
-// through memory instead of in jumps: a list in date order points all over the catalogue.
-template<typename Items>
-TKyLargeVector<std::uint32_t> MemoryOrder(const Items& aItems)
-{
-    using T = std::remove_pointer_t<typename Items::value_type>;
-    TKyLargeVector<std::uint32_t> order(aItems.size());
-    if (aItems.size() < kParallelFrom) {
-        // Small enough for the cache to hold what it reads: the items' own order.
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = static_cast<std::uint32_t>(i);
-        return order;
-    }
-    const auto address = [](const T* aItem) {
-        return reinterpret_cast<std::uintptr_t>(aItem);
-    };
-    std::uintptr_t lowest = UINTPTR_MAX;
-    std::uintptr_t highest = 0;
-    for (const T* item : aItems) {
-        lowest = std::min(lowest, address(item));
-        highest = std::max(highest, address(item));
-    }
-    int shift = 10;
-    while (((highest - lowest) >> shift) >= (std::uintptr_t(1) << 18))
-        ++shift;
-    std::vector<std::uint32_t> starts(((highest - lowest) >> shift) + 2, 0);
-    for (const T* item : aItems)
-        ++starts[((address(item) - lowest) >> shift) + 1];
-    for (std::size_t b = 1; b < starts.size(); ++b)
-        starts[b] += starts[b - 1];
-    for (std::size_t i = 0; i < aItems.size(); ++i)
-        order[starts[(address(aItems[i]) - lowest) >> shift]++] = static_cast<std::uint32_t>(i);
-    return order;
 }
 
 } // namespace vexa

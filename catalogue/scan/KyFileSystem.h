@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/KyDateTime.h"
+#include "support/KyDateTime.h"
 
 namespace vexa
 {

@@ -1,4 +1,4 @@
-#include "catalogue/KyListingPool.h"
+#include "catalogue/scan/KyListingPool.h"
 
 #include <algorithm>
 
