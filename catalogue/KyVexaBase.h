@@ -176,15 +176,5 @@ private:
 
 // A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.
 bool IsUsableFileName(std::u16string_view aName);
-// Links the entries of a catalogue-file block that starts at serial aStart, and the roots, by the parent serials
-// read with the entries, and counts every subtree. When a serial names no entry or the entry itself, or entries
-// hang in a loop, nothing is linked and aError says why. aWalk, when given, receives the walk of the tree the
-// search index takes, aEntries being its main list and aRoots its roots.
-[[nodiscard]] bool LinkByParentSerials(const TKyFileVector& aEntries,
-                                       std::int64_t aStart,
-                                       const TKyFileVector& aRoots,
-                                       const TKyLargeVector<std::int32_t>& aParentSerials,
-                                       std::u16string& aError,
-                                       TKySearchIndex::TWalk* aWalk = nullptr);
 
 } // namespace vexa

@@ -74,9 +74,11 @@ bool HoldsAll(Text aKey, const std::vector<Text>& aWords) noexcept
     });
 }
 
+} // namespace
+
 // Numbers for distinct pairs of folder bit and extension: a catalogue has a few thousand of them at most, met
 // a million times, so an open table keyed by a short hash of the units.
-class TKindTable final
+class TKySearchIndex::TKindTable final
 {
 public:
     std::uint32_t Number(bool aFolder, std::u16string_view aExt)
@@ -127,8 +129,6 @@ private:
     std::vector<std::uint8_t> fFolderBits;
 };
 
-} // namespace
-
 template<typename Work>
 void TKySearchIndex::Split(TRange aRange, Work aWork)
 {
@@ -168,170 +168,208 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
 
     // Places: a walk of the tree from the roots, each folder's entries before its next sibling.
     fMainPlaces.assign(count, kNone);
-    const std::int32_t start = aMainList.StartIndex();
-    std::vector<const TKyFile*> walk; // place -> entry, when the walk is not given
-    std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root; when the walk is not given
-    std::uint32_t placed = 0;
     fRunsBelow.clear();
     fTreeShaped = true;
     fRoots.assign(aRoots.Items().begin(), aRoots.Items().end());
     fRootRanges.clear();
     const bool walkKnown = aWalk && aWalk->Order.size() == count && aWalk->Sizes.size() == count
         && aWalk->RootEnds.size() == fRoots.size() && (fRoots.empty() || aWalk->RootEnds.back() == count);
+    TEntrySource source{*this, items, {}, walkKnown};
+    std::vector<std::uint32_t> parents; // place -> the parent's place, kNone below a root; when the walk is not given
     if (walkKnown) {
-        // The order and the subtrees are known, and the entries themselves are not needed here: the slots the
-        // walk jumps to are asked for well ahead. An entry's subtree is the run from its place on.
-        constexpr std::uint32_t kAhead = 16;
-        for (std::uint32_t place = 0; place < count; ++place) {
-            if (place + kAhead < count) {
-                const std::uint32_t coming = aWalk->Order[place + kAhead];
-                __builtin_prefetch(&aWalk->Sizes[coming]);
-                __builtin_prefetch(&fMainPlaces[coming], 1);
-            }
-            const std::uint32_t index = aWalk->Order[place];
-            fMainPlaces[index] = place;
-            if (const std::uint32_t size = aWalk->Sizes[index]; size > 1)
-                fRunsBelow.push_back({place, place + std::min(size, count - place)});
-        }
-        placed = count;
-        std::uint32_t first = 0;
-        for (const std::uint32_t end : aWalk->RootEnds) {
-            fRootRanges.push_back({first, end});
-            first = end;
-        }
+        PlaceByKnownWalk(*aWalk);
+        PlaceUnreached(source, parents, count);
     } else {
-        // Along the child lists, checking that they make a tree.
-        struct TPending {
-            const TKyFile* File;
-            const TKyFile* Parent;
-            std::uint32_t ParentPlace;
-        };
-        std::vector<TPending> pending;
-        walk.reserve(count);
-        parents.reserve(count);
-        constexpr std::size_t kAheadInWalk = 6;
-        const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
-            if (const TKyFileList* children = aFolder->ChildFiles()) {
-                // The walk jumps between entries all over memory (a loaded catalogue lies in date order): ask
-                // for the children early so that their fetches overlap.
-                for (auto it = children->Items().rbegin(); it != children->Items().rend(); ++it) {
-                    __builtin_prefetch(*it);
-                    pending.push_back({*it, aFolder, aPlace});
-                }
-            }
-        };
-        for (const TKyFile* root : fRoots) {
-            const auto first = static_cast<std::uint32_t>(walk.size());
-            pushChildren(root, kNone);
-            while (!pending.empty()) {
-                const TPending next = pending.back();
-                pending.pop_back();
-                const std::int64_t index = IndexOfSerial(next.File->ListIndex(), start);
-                if (pending.size() > kAheadInWalk) {
-                    // Unless a folder comes first, this entry is taken a few steps on; it was asked for when it was
-                    // pushed, so it is in the cache by now: ask for its slots in the lists.
-                    const TKyFile* coming = pending[pending.size() - 1 - kAheadInWalk].File;
-                    const std::int64_t comingIndex = IndexOfSerial(coming->ListIndex(), start);
-                    if (comingIndex >= 0 && comingIndex < count) {
-                        __builtin_prefetch(&items[static_cast<std::size_t>(comingIndex)]);
-                        __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(comingIndex)]);
-                    }
-                }
-                const bool inMainList =
-                    index >= 0 && index < count && items[static_cast<std::size_t>(index)] == next.File;
-                if (!inMainList || next.File->Parent() != next.Parent
-                    || fMainPlaces[static_cast<std::size_t>(index)] != kNone) {
-                    // Not a plain tree: the runs below folders cannot be trusted; the entry is placed after the walk.
-                    fTreeShaped = false;
-                    continue;
-                }
-                const auto place = static_cast<std::uint32_t>(walk.size());
-                fMainPlaces[static_cast<std::size_t>(index)] = place;
-                walk.push_back(next.File);
-                parents.push_back(next.ParentPlace);
-                pushChildren(next.File, place);
-            }
-            fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
-        }
-        placed = static_cast<std::uint32_t>(walk.size());
-    }
-    // Entries the walk did not reach (not a plain tree) come after it.
-    for (std::uint32_t position = 0; position < count; ++position) {
-        if (fMainPlaces[position] == kNone) {
-            fTreeShaped = false;
-            fMainPlaces[position] = placed++;
-            if (!walkKnown) {
-                walk.push_back(items[position]);
-                parents.push_back(kNone);
-            }
-        }
-    }
-    if (!walkKnown) {
-        // The runs below entries, children counted before their parents; kept only for the few entries (folders)
-        // with something below them.
-        std::vector<std::uint32_t> sizes(count, 1);
-        for (std::uint32_t place = count; place-- > 0;) {
-            if (parents[place] != kNone)
-                sizes[parents[place]] += sizes[place];
-        }
-        for (std::uint32_t place = 0; place < count; ++place) {
-            if (sizes[place] > 1)
-                fRunsBelow.push_back({place, place + sizes[place]});
-        }
+        PlaceUnreached(source, parents, PlaceByChildLists(items, aMainList.StartIndex(), source.Walk, parents));
+        CountRunsBelow(parents);
     }
     fRunsBelow.shrink_to_fit();
 
     // Keys as bytes, one after another in the order of the walk. The entries are read in the order they lie in
     // memory and their keys written to their places: after a load (the walk was given) that is the main list's
     // order, after a scan the walk's own.
-    const bool inListOrder = walkKnown;
-    const auto placeAt = [&](std::uint32_t aPosition) {
-        return inListOrder ? fMainPlaces[aPosition] : aPosition;
-    };
-    const auto fileAt = [&](std::uint32_t aPosition) {
-        return inListOrder ? items[aPosition] : walk[aPosition];
-    };
-    // Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once it has
-    // arrived. In list order the places are scattered too: a place's start is asked for as far ahead as the
-    // entry, so that it is at hand when the place's key bytes are asked for.
-    const auto fetchAhead = [&](std::uint32_t aPosition, TRange aRange) {
-        if (aPosition + 16 < aRange.Last) {
-            __builtin_prefetch(fileAt(aPosition + 16));
-            if (inListOrder)
-                __builtin_prefetch(&fStarts[fMainPlaces[aPosition + 16]], 1);
+    TKindTable kindTables[2];
+    const TRange second = MeasureKeys(source, kindTables);
+    LayOutKeys();
+    WriteKeys(source);
+    JoinKinds(source, kindTables, second);
+
+    fChangedKeys.clear();
+    fMarks.assign(count, 0);
+    fMarked = {0, 0};
+}
+
+// The order and the subtrees are known, and the entries themselves are not needed here: the slots the walk jumps
+// to are asked for well ahead. An entry's subtree is the run from its place on.
+void TKySearchIndex::PlaceByKnownWalk(const TWalk& aWalk)
+{
+    const auto count = static_cast<std::uint32_t>(fMainPlaces.size());
+    constexpr std::uint32_t kAhead = 16;
+    for (std::uint32_t place = 0; place < count; ++place) {
+        if (place + kAhead < count) {
+            const std::uint32_t coming = aWalk.Order[place + kAhead];
+            __builtin_prefetch(&aWalk.Sizes[coming]);
+            __builtin_prefetch(&fMainPlaces[coming], 1);
         }
-        if (aPosition + 8 < aRange.Last) {
-            const TKyFile* file = fileAt(aPosition + 8);
-            __builtin_prefetch(file->Name().data());
-            __builtin_prefetch(file->Name().data() + file->Name().size()); // the extension is near the key's end
+        const std::uint32_t index = aWalk.Order[place];
+        fMainPlaces[index] = place;
+        if (const std::uint32_t size = aWalk.Sizes[index]; size > 1)
+            fRunsBelow.push_back({place, place + std::min(size, count - place)});
+    }
+    std::uint32_t first = 0;
+    for (const std::uint32_t end : aWalk.RootEnds) {
+        fRootRanges.push_back({first, end});
+        first = end;
+    }
+}
+
+// Along the child lists, checking that they make a tree.
+std::uint32_t TKySearchIndex::PlaceByChildLists(const TKyFileVector& aItems,
+                                                std::int32_t aStart,
+                                                std::vector<const TKyFile*>& aWalk,
+                                                std::vector<std::uint32_t>& aParents)
+{
+    const auto count = static_cast<std::uint32_t>(aItems.size());
+    const TKyFileVector& items = aItems;
+    const std::int32_t start = aStart;
+    std::vector<const TKyFile*>& walk = aWalk;
+    std::vector<std::uint32_t>& parents = aParents;
+    struct TPending {
+        const TKyFile* File;
+        const TKyFile* Parent;
+        std::uint32_t ParentPlace;
+    };
+    std::vector<TPending> pending;
+    walk.reserve(count);
+    parents.reserve(count);
+    constexpr std::size_t kAheadInWalk = 6;
+    const auto pushChildren = [&](const TKyFile* aFolder, std::uint32_t aPlace) {
+        if (const TKyFileList* children = aFolder->ChildFiles()) {
+            // The walk jumps between entries all over memory (a loaded catalogue lies in date order): ask
+            // for the children early so that their fetches overlap.
+            for (auto it = children->Items().rbegin(); it != children->Items().rend(); ++it) {
+                __builtin_prefetch(*it);
+                pending.push_back({*it, aFolder, aPlace});
+            }
         }
     };
-    // Two passes over the entries: the lengths of their keys' bytes (and their kinds), then, once the places'
-    // starts are known, the bytes themselves.
+    for (const TKyFile* root : fRoots) {
+        const auto first = static_cast<std::uint32_t>(walk.size());
+        pushChildren(root, kNone);
+        while (!pending.empty()) {
+            const TPending next = pending.back();
+            pending.pop_back();
+            const std::int64_t index = IndexOfSerial(next.File->ListIndex(), start);
+            if (pending.size() > kAheadInWalk) {
+                // Unless a folder comes first, this entry is taken a few steps on; it was asked for when it was
+                // pushed, so it is in the cache by now: ask for its slots in the lists.
+                const TKyFile* coming = pending[pending.size() - 1 - kAheadInWalk].File;
+                const std::int64_t comingIndex = IndexOfSerial(coming->ListIndex(), start);
+                if (comingIndex >= 0 && comingIndex < count) {
+                    __builtin_prefetch(&items[static_cast<std::size_t>(comingIndex)]);
+                    __builtin_prefetch(&fMainPlaces[static_cast<std::size_t>(comingIndex)]);
+                }
+            }
+            const bool inMainList = index >= 0 && index < count && items[static_cast<std::size_t>(index)] == next.File;
+            if (!inMainList || next.File->Parent() != next.Parent
+                || fMainPlaces[static_cast<std::size_t>(index)] != kNone) {
+                // Not a plain tree: the runs below folders cannot be trusted; the entry is placed after the walk.
+                fTreeShaped = false;
+                continue;
+            }
+            const auto place = static_cast<std::uint32_t>(walk.size());
+            fMainPlaces[static_cast<std::size_t>(index)] = place;
+            walk.push_back(next.File);
+            parents.push_back(next.ParentPlace);
+            pushChildren(next.File, place);
+        }
+        fRootRanges.push_back({first, static_cast<std::uint32_t>(walk.size())});
+    }
+    return static_cast<std::uint32_t>(walk.size());
+}
+
+// Entries the walk did not reach (not a plain tree) come after it, from aPlaced on.
+void TKySearchIndex::PlaceUnreached(TEntrySource& aSource, std::vector<std::uint32_t>& aParents, std::uint32_t aPlaced)
+{
+    const auto count = static_cast<std::uint32_t>(fMainPlaces.size());
+    std::uint32_t placed = aPlaced;
+    for (std::uint32_t position = 0; position < count; ++position) {
+        if (fMainPlaces[position] == kNone) {
+            fTreeShaped = false;
+            fMainPlaces[position] = placed++;
+            if (!aSource.InListOrder) {
+                aSource.Walk.push_back(aSource.Items[position]);
+                aParents.push_back(kNone);
+            }
+        }
+    }
+}
+
+// The runs below entries, children counted before their parents; kept only for the few entries (folders) with
+// something below them.
+void TKySearchIndex::CountRunsBelow(const std::vector<std::uint32_t>& aParents)
+{
+    const auto count = static_cast<std::uint32_t>(aParents.size());
+    std::vector<std::uint32_t> sizes(count, 1);
+    for (std::uint32_t place = count; place-- > 0;) {
+        if (aParents[place] != kNone)
+            sizes[aParents[place]] += sizes[place];
+    }
+    for (std::uint32_t place = 0; place < count; ++place) {
+        if (sizes[place] > 1)
+            fRunsBelow.push_back({place, place + sizes[place]});
+    }
+}
+
+// Entries and their texts lie anywhere in memory: the entry is asked for first, its texts once it has arrived. In
+// list order the places are scattered too: a place's start is asked for as far ahead as the entry, so that it is
+// at hand when the place's key bytes are asked for.
+void TKySearchIndex::TEntrySource::FetchAhead(std::uint32_t aPosition, TRange aRange) const
+{
+    if (aPosition + 16 < aRange.Last) {
+        __builtin_prefetch(FileAt(aPosition + 16));
+        if (InListOrder)
+            __builtin_prefetch(&Index.fStarts[Index.fMainPlaces[aPosition + 16]], 1);
+    }
+    if (aPosition + 8 < aRange.Last) {
+        const TKyFile* file = FileAt(aPosition + 8);
+        __builtin_prefetch(file->Name().data());
+        __builtin_prefetch(file->Name().data() + file->Name().size()); // the extension is near the key's end
+    }
+}
+
+// The first of two passes over the entries: the lengths of their keys' bytes, into fStarts, and their kinds, each
+// half numbered by its own table. Returns the second half's range (empty when there is one half).
+TKySearchIndex::TRange TKySearchIndex::MeasureKeys(const TEntrySource& aSource, TKindTable (&aKindTables)[2])
+{
+    const auto count = static_cast<std::uint32_t>(fMainPlaces.size());
     fStarts.assign(std::size_t(count) + 1, 0);
     fKinds.resize(count);
-    TKindTable kindTables[2];
-    // How often bytes and pairs occur, from every fourth key: enough to tell rare ones from common ones.
-    std::vector<std::uint32_t> byteCounts[2];
-    std::vector<std::uint32_t> pairCounts[2];
     TRange second{0, 0};
     Split(TRange{0, count}, [&](TRange aRange) {
         const int half = aRange.First == 0 ? 0 : 1;
         if (half == 1)
             second = aRange;
-        TKindTable& kinds = kindTables[half];
+        TKindTable& kinds = aKindTables[half];
         for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
-            fetchAhead(position, aRange);
-            if (inListOrder && position + 16 < aRange.Last)
+            aSource.FetchAhead(position, aRange);
+            if (aSource.InListOrder && position + 16 < aRange.Last)
                 __builtin_prefetch(&fKinds[fMainPlaces[position + 16]], 1);
-            const TKyFile* file = fileAt(position);
-            const std::uint32_t place = placeAt(position);
+            const TKyFile* file = aSource.FileAt(position);
+            const std::uint32_t place = aSource.PlaceAt(position);
             fStarts[place] = static_cast<std::uint32_t>(std::min<std::size_t>(KeyBytesLength(file->Name()), kNone));
             fKinds[place] = kinds.Number(file->IsFolder(), file->Ext());
         }
     });
+    return second;
+}
+
+// The lengths in fStarts become where each key begins, each followed by a NUL; the keys' room is made.
+void TKySearchIndex::LayOutKeys()
+{
+    const std::size_t count = fStarts.size() - 1;
     std::size_t total = 0;
-    for (std::uint32_t place = 0; place < count; ++place) {
+    for (std::size_t place = 0; place < count; ++place) {
         const std::size_t length = fStarts[place];
         fStarts[place] = static_cast<std::uint32_t>(total);
         total += length + 1;
@@ -340,16 +378,25 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
     }
     fStarts[count] = static_cast<std::uint32_t>(total);
     fKeys.assign(total + kPadding, '\0');
+}
+
+// The second pass: the keys' bytes, and how often bytes and pairs occur, from every fourth key: enough to tell
+// rare ones from common ones.
+void TKySearchIndex::WriteKeys(const TEntrySource& aSource)
+{
+    const auto count = static_cast<std::uint32_t>(fMainPlaces.size());
+    std::vector<std::uint32_t> byteCounts[2];
+    std::vector<std::uint32_t> pairCounts[2];
     Split(TRange{0, count}, [&](TRange aRange) {
         const int half = aRange.First == 0 ? 0 : 1;
         byteCounts[half].assign(std::size_t(1) << 8, 0);
         pairCounts[half].assign(std::size_t(1) << 16, 0);
         for (std::uint32_t position = aRange.First; position < aRange.Last; ++position) {
-            fetchAhead(position, aRange);
-            if (inListOrder && position + 8 < aRange.Last)
+            aSource.FetchAhead(position, aRange);
+            if (aSource.InListOrder && position + 8 < aRange.Last)
                 __builtin_prefetch(&fKeys[fStarts[fMainPlaces[position + 8]]], 1);
-            char* const at = fKeys.data() + fStarts[placeAt(position)];
-            const auto length = static_cast<std::size_t>(WriteKeyBytes(fileAt(position)->Name(), at) - at);
+            char* const at = fKeys.data() + fStarts[aSource.PlaceAt(position)];
+            const auto length = static_cast<std::size_t>(WriteKeyBytes(aSource.FileAt(position)->Name(), at) - at);
             if (position % 4 == 0) {
                 const auto* written = reinterpret_cast<const unsigned char*>(at);
                 for (std::size_t i = 0; i < length; ++i) {
@@ -368,22 +415,21 @@ void TKySearchIndex::BuildWithoutNameOrder(TKyFileList& aMainList, const TKyFile
         for (std::size_t byte = 0; byte < fByteCounts.size(); ++byte)
             fByteCounts[byte] += byteCounts[1][byte];
     }
+}
 
+void TKySearchIndex::JoinKinds(const TEntrySource& aSource, TKindTable (&aKindTables)[2], TRange aSecond)
+{
     // Kinds: every distinct pair of folder bit and extension gets a number; the second half's numbers are
     // its own until they are joined to the first half's here.
-    std::vector<std::uint32_t> joined(kindTables[1].Size());
+    std::vector<std::uint32_t> joined(aKindTables[1].Size());
     for (std::uint32_t number = 0; number < joined.size(); ++number)
-        joined[number] = kindTables[0].Number(kindTables[1].IsFolder(number), kindTables[1].Ext(number));
-    for (std::uint32_t position = second.First; position < second.Last; ++position) {
-        std::uint32_t& kind = fKinds[placeAt(position)];
+        joined[number] = aKindTables[0].Number(aKindTables[1].IsFolder(number), aKindTables[1].Ext(number));
+    for (std::uint32_t position = aSecond.First; position < aSecond.Last; ++position) {
+        std::uint32_t& kind = fKinds[aSource.PlaceAt(position)];
         kind = joined[kind];
     }
-    fKindExts = kindTables[0].TakeExts();
-    fKindIsFolder = kindTables[0].TakeFolderBits();
-
-    fChangedKeys.clear();
-    fMarks.assign(count, 0);
-    fMarked = {0, 0};
+    fKindExts = aKindTables[0].TakeExts();
+    fKindIsFolder = aKindTables[0].TakeFolderBits();
 }
 
 void TKySearchIndex::PlaceNameOrder(const TKyFileList& aByName, bool aRanksCurrent)

@@ -100,6 +100,38 @@ private:
     template<typename Work>
     void Split(TRange aRange, Work aWork);
 
+    // The steps of BuildWithoutNameOrder.
+    class TKindTable;
+    // What the steps read: the entries in the main list's order (after a load), or in the walk's (after a scan).
+    struct TEntrySource {
+        const TKySearchIndex& Index;
+        const TKyFileVector& Items;
+        std::vector<const TKyFile*> Walk; // place -> entry, when the walk is not given
+        bool InListOrder;
+
+        std::uint32_t PlaceAt(std::uint32_t aPosition) const
+        {
+            return InListOrder ? Index.fMainPlaces[aPosition] : aPosition;
+        }
+        const TKyFile* FileAt(std::uint32_t aPosition) const
+        {
+            return InListOrder ? Items[aPosition] : Walk[aPosition];
+        }
+        void FetchAhead(std::uint32_t aPosition, TRange aRange) const;
+    };
+    void PlaceByKnownWalk(const TWalk& aWalk);
+    // Returns how many entries got a place; aWalk and aParents get, by place, the entry and its parent's place.
+    std::uint32_t PlaceByChildLists(const TKyFileVector& aItems,
+                                    std::int32_t aStart,
+                                    std::vector<const TKyFile*>& aWalk,
+                                    std::vector<std::uint32_t>& aParents);
+    void PlaceUnreached(TEntrySource& aSource, std::vector<std::uint32_t>& aParents, std::uint32_t aPlaced);
+    void CountRunsBelow(const std::vector<std::uint32_t>& aParents);
+    TRange MeasureKeys(const TEntrySource& aSource, TKindTable (&aKindTables)[2]);
+    void LayOutKeys();
+    void WriteKeys(const TEntrySource& aSource);
+    void JoinKinds(const TEntrySource& aSource, TKindTable (&aKindTables)[2], TRange aSecond);
+
     const TKyFileList* fMainList = nullptr;
     std::uint64_t fMainVersion = 0;
     std::uint64_t fByNameVersion = 0;

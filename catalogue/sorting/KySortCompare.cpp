@@ -71,6 +71,7 @@ int SortBySize(const TKyFile* aItem1, const TKyFile* aItem2) noexcept
 
 int SortBySizeR(const TKyFile* aItem1, const TKyFile* aItem2) noexcept
 {
+    // Intended: folders come last in the descending size order (but first in the descending count order).
     if (const int folders = FoldersFirst(aItem1, aItem2))
         return -folders;
     const int result = Int64Dif(aItem2->Size(), aItem1->Size());
@@ -111,6 +112,7 @@ int SortByCount(const TKyFile* aItem1, const TKyFile* aItem2) noexcept
 
 int SortByCountR(const TKyFile* aItem1, const TKyFile* aItem2) noexcept
 {
+    // Intended: folders stay first in the descending count order (unlike the descending size order).
     if (const int folders = FoldersFirst(aItem1, aItem2))
         return folders;
     const int result = Int64Dif(aItem2->SubFileCount(), aItem1->SubFileCount());
@@ -138,6 +140,7 @@ int SortByRevPath(const TKyFile* aItem1, const TKyFile* aItem2)
 int SortByRevPathR(const TKyFile* aItem1, const TKyFile* aItem2)
 {
     const int result = CompareText(aItem2->RevPath(), aItem1->RevPath());
+    // Intended: ties fall to the descending name order here, where every other order falls to SortByName.
     return result != 0 ? result : SortByNameR(aItem1, aItem2);
 }
 
