@@ -105,15 +105,6 @@ TKanaFold FoldUnit(char16_t aUnit) noexcept
 
 } // namespace
 
-bool HasFullWidth(std::u16string_view aStr) noexcept
-{
-    for (const char16_t unit : aStr) {
-        if (unit >= 0x3000 && FoldUnit(unit).Base != 0)
-            return true;
-    }
-    return false;
-}
-
 void HankakuInto(std::u16string_view aStr, std::u16string& aFolded)
 {
     aFolded.clear();

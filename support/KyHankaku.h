@@ -16,7 +16,5 @@ void HankakuInto(std::u16string_view aStr, std::u16string& aFolded);
 // A search key in one pass: aStr folded by Hankaku when aHalfWidth, then with ASCII capitals lowered when
 // aLowerCase. aOut needs room for twice aStr's units; returns the units written.
 std::size_t FoldKey(std::u16string_view aStr, bool aHalfWidth, bool aLowerCase, char16_t* aOut) noexcept;
-// True when Hankaku would change aStr.
-bool HasFullWidth(std::u16string_view aStr) noexcept;
 
 } // namespace vexa

@@ -38,7 +38,6 @@ TEST(HankakuTest, FoldsFullWidthFormsToHalfWidth)
     for (const TCase& c : cases) {
         SCOPED_TRACE(TextToUtf8(c.Text));
         EXPECT_EQ(Hankaku(c.Text), c.Expected);
-        EXPECT_EQ(HasFullWidth(c.Text), c.Text != c.Expected);
     }
 }
 
@@ -59,14 +58,6 @@ TEST(HankakuTest, LongTextsAreFoldedWhole)
             expected += u"ｶﾞ";
         }
         EXPECT_EQ(Hankaku(voiced), expected);
-    }
-}
-
-TEST(HankakuTest, HasFullWidthAgreesWithHankakuForEveryUnit)
-{
-    for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
-        const std::u16string text(1, static_cast<char16_t>(unit));
-        ASSERT_EQ(HasFullWidth(text), Hankaku(text) != text) << "U+" << std::hex << static_cast<unsigned>(unit);
     }
 }
 
