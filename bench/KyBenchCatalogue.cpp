@@ -6,8 +6,8 @@
 
 #include "bench/KyTreeGenerator.h"
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "support/KyUnicode.h"
 
 namespace vexa

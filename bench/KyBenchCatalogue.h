@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "catalogue/KyFileTypes.h"
-#include "catalogue/KyPosixFileSystem.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 
 namespace vexa
 {

@@ -17,6 +17,7 @@
 #include "bench/KyBenchCatalogue.h"
 #include "catalogue/KyVexa.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/format/KyTreeLinks.h"
 #include "support/KyEventLoop.h"
 #include "support/KyFileIO.h"
 #include "support/KyUnicode.h"

@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include "catalogue/KyFile.h"
-#include "catalogue/KyFileSystem.h"
 #include "catalogue/KyFileTypes.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyFileSystem.h"
 #include "platform/KestrinShell.h"
 #include "support/KyEventLoop.h"
 #include "thumbnails/KyImageListIcon.h"

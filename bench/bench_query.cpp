@@ -12,8 +12,8 @@
 
 #include "bench/KyBenchCatalogue.h"
 #include "catalogue/KyFileList.h"
-#include "catalogue/KySearchIndex.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/search/KySearchIndex.h"
 #include "query/KyCommand.h"
 #include "query/KyVexaCommand.h"
 #include "query/KyVexaHistory.h"

@@ -22,14 +22,6 @@ char16_t LowerAscii(char16_t aUnit) noexcept
     return aUnit >= u'A' && aUnit <= u'Z' ? aUnit + 32 : aUnit;
 }
 
-// aPiece with one trailing delimiter unless it already ends in one.
-void AppendWithDelimiter(std::u16string& aOut, std::u16string_view aPiece)
-{
-    aOut.append(aPiece);
-    if (aPiece.empty() || aPiece.back() != kDelimiter)
-        aOut.push_back(kDelimiter);
-}
-
 std::size_t ExtensionStart(std::u16string_view aName) noexcept
 {
     const std::size_t dot = aName.find_last_of(u".");
@@ -47,6 +39,13 @@ std::u16string_view LastPathComponent(std::u16string_view aPath) noexcept
 {
     const std::size_t delimiter = aPath.find_last_of(kDelimiter);
     return delimiter == std::u16string_view::npos ? aPath : aPath.substr(delimiter + 1);
+}
+
+void AppendWithDelimiter(std::u16string& aOut, std::u16string_view aPiece)
+{
+    aOut.append(aPiece);
+    if (aPiece.empty() || aPiece.back() != kDelimiter)
+        aOut.push_back(kDelimiter);
 }
 
 void ExtensionInto(std::u16string_view aName, std::u16string& aExt)
@@ -292,11 +291,16 @@ std::u16string TKyFile::RevPath() const
 
 std::u16string TKyFile::Folder() const
 {
+    return std::u16string(FolderView());
+}
+
+std::u16string_view TKyFile::FolderView() const noexcept
+{
     if (!fParent)
-        return std::u16string(LastPathComponent(Name()));
+        return LastPathComponent(Name());
     if (!fParent->fParent)
-        return std::u16string(LastPathComponent(fParent->DataName()));
-    return std::u16string(fParent->DataName());
+        return LastPathComponent(fParent->DataName());
+    return fParent->DataName();
 }
 
 void TKyFile::SaveToStream(TKyWriteStream& aStream) const

@@ -142,6 +142,8 @@ public:
     std::u16string RevPath() const;
     // The text of the folder column.
     std::u16string Folder() const;
+    // The same without a copy; valid while the entry and its parent keep their names.
+    std::u16string_view FolderView() const noexcept;
 
     // The first five fields of a catalogue-file record.
     void SaveToStream(TKyWriteStream& aStream) const;
@@ -216,6 +218,8 @@ private:
 
 // The last path component of aPath: the text after its last '/' (empty for "/" and paths ending in '/').
 std::u16string_view LastPathComponent(std::u16string_view aPath) noexcept;
+// Appends aPiece and one '/' after it unless it already ends in one: how paths join names.
+void AppendWithDelimiter(std::u16string& aOut, std::u16string_view aPiece);
 // The lower-case extension of a file name: from its last '.' on, ASCII letters lowered; empty without a dot.
 std::u16string ExtensionOf(std::u16string_view aName);
 // The same into aExt (replacing its contents).

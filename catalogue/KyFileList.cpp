@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue/KySortKeys.h"
+#include "catalogue/sorting/KySortEntries.h"
 
 namespace vexa
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/KyDateTime.h"
+#include "support/KyDateTime.h"
 
 namespace vexa
 {

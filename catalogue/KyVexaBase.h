@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/KyDateTime.h"
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyFileSystem.h"
-#include "catalogue/KyListingPool.h"
-#include "catalogue/KyNameOrderCache.h"
-#include "catalogue/KySearchIndex.h"
 #include "catalogue/KyTextPool.h"
+#include "catalogue/format/KyNameRanks.h"
+#include "catalogue/scan/KyFileSystem.h"
+#include "catalogue/scan/KyListingPool.h"
+#include "catalogue/search/KySearchIndex.h"
+#include "support/KyDateTime.h"
 #include "support/KyFileIO.h"
 #include "support/KyKeyValueList.h"
 #include "support/KyLargeMemory.h"
@@ -101,7 +101,7 @@ public:
     // when given, runs as soon as the stream's bytes are no longer needed, before the links, the name order and
     // the search index are made: the caller can free them then.
     // aSavedRanks, when given, are name ranks saved with these very bytes (the caller compared their ContentHash,
-    // see KyNameOrderCache.h): used for the name order when they also name aStream's size and time of update and
+    // see KyNameRanks.h): used for the name order when they also name aStream's size and time of update and
     // give every entry read a place of its own; else the names are sorted. Their memory is freed once they have
     // been looked at.
     TKyLoadStatus LoadFromStream(TKyReadStream& aStream,
@@ -176,15 +176,5 @@ private:
 
 // A name an entry inside a folder can have: not empty, not "." or "..", without '/' or NUL.
 bool IsUsableFileName(std::u16string_view aName);
-// Links the entries of a catalogue-file block that starts at serial aStart, and the roots, by the parent serials
-// read with the entries, and counts every subtree. When a serial names no entry or the entry itself, or entries
-// hang in a loop, nothing is linked and aError says why. aWalk, when given, receives the walk of the tree the
-// search index takes, aEntries being its main list and aRoots its roots.
-[[nodiscard]] bool LinkByParentSerials(const TKyFileVector& aEntries,
-                                       std::int64_t aStart,
-                                       const TKyFileVector& aRoots,
-                                       const TKyLargeVector<std::int32_t>& aParentSerials,
-                                       std::u16string& aError,
-                                       TKySearchIndex::TWalk* aWalk = nullptr);
 
 } // namespace vexa

@@ -6,53 +6,10 @@
 
 #include "channel/ComMem.h"
 #include "support/KestrinUtil.h"
+#include "support/KyLittleEndian.h"
 
 namespace vexa
 {
-
-namespace
-{
-
-void PutU16(std::uint8_t* aAt, std::uint16_t aValue) noexcept
-{
-    aAt[0] = static_cast<std::uint8_t>(aValue);
-    aAt[1] = static_cast<std::uint8_t>(aValue >> 8);
-}
-
-void PutU32(std::uint8_t* aAt, std::uint32_t aValue) noexcept
-{
-    for (int i = 0; i < 4; ++i)
-        aAt[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
-}
-
-void PutU64(std::uint8_t* aAt, std::uint64_t aValue) noexcept
-{
-    for (int i = 0; i < 8; ++i)
-        aAt[i] = static_cast<std::uint8_t>(aValue >> (8 * i));
-}
-
-std::uint16_t GetU16(const std::uint8_t* aAt) noexcept
-{
-    return static_cast<std::uint16_t>(aAt[0] | (aAt[1] << 8));
-}
-
-std::uint32_t GetU32(const std::uint8_t* aAt) noexcept
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | aAt[i];
-    return value;
-}
-
-std::uint64_t GetU64(const std::uint8_t* aAt) noexcept
-{
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | aAt[i];
-    return value;
-}
-
-} // namespace
 
 void TKyCDRequest::SetPath(std::u16string_view aPath) noexcept
 {
@@ -73,13 +30,13 @@ std::array<std::uint8_t, TKyCDRequest::kSize> TKyCDRequest::ToBytes() const noex
 {
     std::array<std::uint8_t, kSize> bytes{};
     for (std::size_t i = 0; i < kPathUnits; ++i)
-        PutU16(bytes.data() + offsetof(TKyCDRequest, Path) + 2 * i, Path[i]);
-    PutU32(bytes.data() + offsetof(TKyCDRequest, Width), static_cast<std::uint32_t>(Width));
-    PutU32(bytes.data() + offsetof(TKyCDRequest, Height), static_cast<std::uint32_t>(Height));
-    PutU64(bytes.data() + offsetof(TKyCDRequest, Data), Data);
-    PutU64(bytes.data() + offsetof(TKyCDRequest, ImageList), ImageList);
-    PutU32(bytes.data() + offsetof(TKyCDRequest, Style), static_cast<std::uint32_t>(Style));
-    PutU32(bytes.data() + offsetof(TKyCDRequest, LongPathUnits), LongPathUnits);
+        StoreLittleEndian<std::uint16_t>(bytes.data() + offsetof(TKyCDRequest, Path) + 2 * i, Path[i]);
+    StoreLittleEndian<std::uint32_t>(bytes.data() + offsetof(TKyCDRequest, Width), static_cast<std::uint32_t>(Width));
+    StoreLittleEndian<std::uint32_t>(bytes.data() + offsetof(TKyCDRequest, Height), static_cast<std::uint32_t>(Height));
+    StoreLittleEndian<std::uint64_t>(bytes.data() + offsetof(TKyCDRequest, Data), Data);
+    StoreLittleEndian<std::uint64_t>(bytes.data() + offsetof(TKyCDRequest, ImageList), ImageList);
+    StoreLittleEndian<std::uint32_t>(bytes.data() + offsetof(TKyCDRequest, Style), static_cast<std::uint32_t>(Style));
+    StoreLittleEndian<std::uint32_t>(bytes.data() + offsetof(TKyCDRequest, LongPathUnits), LongPathUnits);
     return bytes;
 }
 
@@ -89,13 +46,13 @@ bool TKyCDRequest::FromBytes(std::span<const std::uint8_t> aBytes) noexcept
         return false;
     const std::uint8_t* bytes = aBytes.data();
     for (std::size_t i = 0; i < kPathUnits; ++i)
-        Path[i] = static_cast<char16_t>(GetU16(bytes + offsetof(TKyCDRequest, Path) + 2 * i));
-    Width = static_cast<std::int32_t>(GetU32(bytes + offsetof(TKyCDRequest, Width)));
-    Height = static_cast<std::int32_t>(GetU32(bytes + offsetof(TKyCDRequest, Height)));
-    Data = GetU64(bytes + offsetof(TKyCDRequest, Data));
-    ImageList = GetU64(bytes + offsetof(TKyCDRequest, ImageList));
-    Style = static_cast<std::int32_t>(GetU32(bytes + offsetof(TKyCDRequest, Style)));
-    LongPathUnits = GetU32(bytes + offsetof(TKyCDRequest, LongPathUnits));
+        Path[i] = static_cast<char16_t>(LoadLittleEndian<std::uint16_t>(bytes + offsetof(TKyCDRequest, Path) + 2 * i));
+    Width = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(bytes + offsetof(TKyCDRequest, Width)));
+    Height = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(bytes + offsetof(TKyCDRequest, Height)));
+    Data = LoadLittleEndian<std::uint64_t>(bytes + offsetof(TKyCDRequest, Data));
+    ImageList = LoadLittleEndian<std::uint64_t>(bytes + offsetof(TKyCDRequest, ImageList));
+    Style = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(bytes + offsetof(TKyCDRequest, Style)));
+    LongPathUnits = LoadLittleEndian<std::uint32_t>(bytes + offsetof(TKyCDRequest, LongPathUnits));
     return true;
 }
 
@@ -110,7 +67,7 @@ bool KyWriteCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::
     if (aRecord.LongPathUnits != 0) {
         std::vector<std::uint8_t> tail(2 * aPath.size());
         for (std::size_t i = 0; i < aPath.size(); ++i)
-            PutU16(tail.data() + 2 * i, aPath[i]);
+            StoreLittleEndian<std::uint16_t>(tail.data() + 2 * i, aPath[i]);
         aStream.SetPosition(static_cast<std::int32_t>(Thumbnail_LongPathOffset));
         aStream.Write(tail.data(), static_cast<std::int32_t>(tail.size()));
     }
@@ -138,7 +95,7 @@ bool KyReadCDRequest(TCommonMemoryStream& aStream, TKyCDRequest& aRecord, std::u
         return false;
     std::u16string path(units, u'\0');
     for (std::size_t i = 0; i < units; ++i)
-        path[i] = static_cast<char16_t>(GetU16(tail.data() + 2 * i));
+        path[i] = static_cast<char16_t>(LoadLittleEndian<std::uint16_t>(tail.data() + 2 * i));
     // The field holds the path's first units and its terminator; anything else is not the record's own path.
     if (path.find(u'\0') != std::u16string::npos || aRecord.Path[kKySetCharMax] != 0
         || !std::equal(aRecord.Path.begin(), aRecord.Path.begin() + kKySetCharMax, path.begin()))

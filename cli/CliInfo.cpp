@@ -1,7 +1,7 @@
 // vexa-cli info: what a catalogue file holds.
 #include "catalogue/KyFileTexts.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "query/KyColumnText.h"

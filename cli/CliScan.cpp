@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "catalogue/KyCatalogueTexts.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "support/KyEventLoop.h"

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "query/KyColumnText.h"

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 
 #include "catalogue/KyFile.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "channel/ComMem.h"
 #include "channel/KyEndpointLoopHook.h"
 #include "channel/KyMessageEndpoint.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/KyNameOrderCache.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/format/KyNameRanks.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "support/KyStream.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "catalogue/KyNameOrderCache.h"
+#include "catalogue/format/KyNameRanks.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize)

@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "fuzz/FuzzSupport.h"
 #include "query/KyCommand.h"
 #include "query/KyVexaCommand.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/KyDateTime.h"
 #include "catalogue/KyFile.h"
 #include "catalogue/KyFileTypes.h"
+#include "support/KyDateTime.h"
 
 namespace vexa
 {

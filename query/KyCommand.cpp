@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "catalogue/KySortCompare.h"
+#include "catalogue/sorting/KySortCompare.h"
 
 namespace vexa
 {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/KyLittleEndian.h"
+
 namespace vexa
 {
 
@@ -21,8 +23,7 @@ bool GetTextStream(TKyReadStream& aStream, std::u16string& aStr)
     const std::size_t units = static_cast<std::size_t>(byteCount) / 2;
     aStr.resize(units);
     const std::uint8_t* bytes = aStream.Current();
-    for (std::size_t i = 0; i < units; ++i)
-        aStr[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    LoadUtf16LittleEndian(bytes, units, aStr.data());
     return aStream.Skip(static_cast<std::size_t>(byteCount));
 }
 

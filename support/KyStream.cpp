@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "support/KyLittleEndian.h"
+
 namespace vexa
 {
 
@@ -14,17 +16,7 @@ void AppendLittleEndian(std::vector<std::uint8_t>& aBuffer, T aValue)
 {
     const std::size_t start = aBuffer.size();
     aBuffer.resize(start + sizeof(T));
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        aBuffer[start + i] = static_cast<std::uint8_t>(aValue >> (8 * i));
-}
-
-template<typename T>
-T LoadLittleEndian(const std::uint8_t* aBytes)
-{
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<T>(aBytes[i]) << (8 * i);
-    return value;
+    StoreLittleEndian(aBuffer.data() + start, aValue);
 }
 
 } // namespace

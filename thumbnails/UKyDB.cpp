@@ -67,26 +67,9 @@ bool PictureHeadFits(std::span<const std::uint8_t> aHead,
         && aLength <= aBitmapSize;
 }
 
-char16_t FoldAscii(char16_t aUnit) noexcept
-{
-    return aUnit >= u'a' && aUnit <= u'z' ? static_cast<char16_t>(aUnit - (u'a' - u'A')) : aUnit;
-}
-
-int CompareName(std::u16string_view a1, std::u16string_view a2) noexcept
-{
-    const std::size_t common = std::min(a1.size(), a2.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const char16_t c1 = FoldAscii(a1[i]);
-        const char16_t c2 = FoldAscii(a2[i]);
-        if (c1 != c2)
-            return c1 < c2 ? -1 : 1;
-    }
-    return a1.size() == a2.size() ? 0 : (a1.size() < a2.size() ? -1 : 1);
-}
-
 int CompareKey(const TKyDBItem& aItem, std::u16string_view aName, std::int64_t aSize, TDateTime aDate) noexcept
 {
-    if (const int c = CompareName(aItem.FileName(), aName); c != 0)
+    if (const int c = CompareText(aItem.FileName(), aName); c != 0)
         return c;
     if (const int c = Int64Dif(aItem.FileSize(), aSize); c != 0)
         return c;

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/KyDateTime.h"
-#include "catalogue/KySortCompare.h"
+#include "support/KyDateTime.h"
 #include "support/KyDispatcher.h"
 #include "support/KyPicture.h"
 #include "support/KyStream.h"
+#include "support/KyTextOrder.h"
 
 namespace vexa
 {
@@ -33,7 +33,7 @@ std::int64_t GetBitmapSize(const TKyPicture& aBitmap);
 // 64 upper-case hex digits: 259 units, a length no path of its own has, so it meets neither a shorter path nor
 // another long path with the same beginning. Empty for a path with a zero unit, which names no file.
 std::u16string DBItemKeyName(std::u16string_view aPath);
-// Int64Dif and DoubleDif, which order the keys, are the catalogue's.
+// CompareText, Int64Dif and DoubleDif, which order the keys, are the catalogue's own text and number orders.
 
 // One slot header. The key is (FileName, FileSize, FileDate); FileName is the path's key name (DBItemKeyName).
 class TKyDBItem final

@@ -12,9 +12,9 @@
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyFileTexts.h"
-#include "catalogue/KyNameOrderCache.h"
-#include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/format/KyNameRanks.h"
+#include "catalogue/sorting/KySortCompare.h"
 #include "support/KyEventLoop.h"
 #include "support/KyFileIO.h"
 #include "support/KyUnicode.h"

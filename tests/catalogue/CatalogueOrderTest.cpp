@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyParallelSort.h"
-#include "catalogue/KyPosixFileSystem.h"
-#include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
+#include "catalogue/sorting/KyRadixSort.h"
+#include "catalogue/sorting/KySortCompare.h"
 #include "support/KyUnicode.h"
+#include "tests/TestSwitch.h"
 #include "tests/catalogue/EntryTree.h"
 #include "tests/catalogue/TestTrees.h"
 
@@ -546,7 +547,7 @@ TEST(CatalogueOrderTest, ParallelScanEqualsTheSerialOne)
     // when it takes them. Both ways, and a mix of them, give the serial catalogue.
     const std::size_t entriesAhead = TKyListingPool::EntriesAhead;
     for (const std::size_t ahead : {entriesAhead, std::size_t(0), std::size_t(30)}) {
-        TKyListingPool::EntriesAhead = ahead;
+        const testing::TSwitchGuard entriesAheadGuard(TKyListingPool::EntriesAhead, ahead);
         for (const unsigned threads : {0u, 1u, 3u}) {
             SCOPED_TRACE(::testing::Message() << threads << " helpers, " << ahead << " entries ahead");
             const auto parallel = scan(threads);
@@ -554,7 +555,6 @@ TEST(CatalogueOrderTest, ParallelScanEqualsTheSerialOne)
             EXPECT_EQ(Describe(parallel->SortedByNameFiles().Items()), Describe(serial->SortedByNameFiles().Items()));
         }
     }
-    TKyListingPool::EntriesAhead = entriesAhead;
     EXPECT_GT(serial->Count(), 500);
 }
 

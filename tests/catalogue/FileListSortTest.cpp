@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyDateTime.h"
 #include "catalogue/KyFileList.h"
-#include "catalogue/KySortCompare.h"
+#include "catalogue/sorting/KySortCompare.h"
+#include "support/KyDateTime.h"
 #include "tests/catalogue/EntryTree.h"
 
 namespace vexa

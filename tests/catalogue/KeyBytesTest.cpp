@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyKeyBytes.h"
+#include "catalogue/search/KyKeyBytes.h"
 
 namespace vexa
 {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "catalogue/KyFileTexts.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/KyMarkBits.h"
-#include "catalogue/KySortCompare.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/search/KyMarkBits.h"
+#include "catalogue/sorting/KySortCompare.h"
 #include "support/KyUnicode.h"
+#include "tests/TestSwitch.h"
 #include "tests/catalogue/TestTrees.h"
 
 namespace vexa
@@ -160,7 +161,7 @@ protected:
         const std::size_t splitFrom = TKySearchIndex::CollectSplitFrom;
         for (const std::size_t from : {splitFrom, std::size_t(0)}) {
             SCOPED_TRACE(from == 0 ? "two threads" : "one thread");
-            TKySearchIndex::CollectSplitFrom = from;
+            const testing::TSwitchGuard collectSplit(TKySearchIndex::CollectSplitFrom, from);
             TKyFileList result;
             fSearched->GetResultList(result, TKySortType::stName, true);
             EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byName);
@@ -178,7 +179,6 @@ protected:
             EXPECT_EQ(std::vector<const TKyFile*>(reported.Items().begin(), reported.Items().end()), byName);
             EXPECT_EQ(adds, byName.size());
         }
-        TKySearchIndex::CollectSplitFrom = splitFrom;
     }
 
     TKyFile* Folder(std::mt19937& aRandom)

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/KyFileSystem.h"
 #include "catalogue/KyFileTypes.h"
+#include "catalogue/scan/KyFileSystem.h"
+#include "tests/TestTempFolder.h"
 
 namespace vexa::testing
 {
@@ -115,24 +116,6 @@ private:
     std::condition_variable fChanged;
     bool fHeld = false;
     int fWaiting = 0;
-};
-
-// A private folder on disk, removed with everything in it at the end.
-class TTempFolder final
-{
-public:
-    TTempFolder();
-    ~TTempFolder();
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    const std::string& Path() const noexcept { return fPath; }
-    // Creates the file (and its folders) with aSize bytes; returns its path.
-    std::string MakeFile(const std::string& aRelative, std::size_t aSize = 0) const;
-    std::string MakeFolder(const std::string& aRelative) const;
-
-private:
-    std::string fPath;
 };
 
 } // namespace vexa::testing

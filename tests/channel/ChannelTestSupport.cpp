@@ -15,9 +15,8 @@ void TChannelTest::SetUp()
     fHadRuntime = saved != nullptr;
     if (saved)
         fSavedRuntime = saved;
-    std::string base = std::filesystem::temp_directory_path().string() + "/vexa-channel-XXXXXX";
-    ASSERT_NE(::mkdtemp(base.data()), nullptr);
-    fBase = base;
+    fFolder = std::make_unique<TTempFolder>("vexa-channel");
+    fBase = fFolder->Path();
     ::setenv("XDG_RUNTIME_DIR", fBase.c_str(), 1);
 }
 
@@ -27,8 +26,7 @@ void TChannelTest::TearDown()
         ::setenv("XDG_RUNTIME_DIR", fSavedRuntime.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(fBase, ignored);
+    fFolder.reset();
 }
 
 int StartChild(const std::function<int()>& aChild)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/TestTempFolder.h"
 
 namespace vexa::testing
 {
@@ -19,6 +22,7 @@ protected:
     std::string fBase;
 
 private:
+    std::unique_ptr<TTempFolder> fFolder;
     std::string fSavedRuntime;
     bool fHadRuntime = false;
 };

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "controller/KestrinColumn.h"
 #include "controller/KyVexaProperty.h"
 #include "platform/KyQtDispatcher.h"

@@ -10,8 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "catalogue/KyNameOrderCache.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/format/KyNameRanks.h"
 #include "platform/KyQtSettingsStore.h"
 #include "support/KyEventLoop.h"
 #include "support/KyStream.h"

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "catalogue/KyNameOrderCache.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/format/KyNameRanks.h"
 #include "support/KyEventLoop.h"
 #include "support/KyFileIO.h"
 #include "support/KyUnicode.h"

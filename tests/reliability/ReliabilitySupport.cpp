@@ -16,25 +16,9 @@
 namespace vexa::testing
 {
 
-TScratchFolder::TScratchFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp ? tmp : "/tmp");
-    std::string pattern = base + "/vexa-reliability-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    fPath = pattern;
-}
-
-TScratchFolder::~TScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(fPath, ignored);
-}
-
 std::vector<std::string> TScratchFolder::Names(const std::string& aRelative) const
 {
-    return NamesIn(aRelative.empty() ? fPath : File(aRelative));
+    return NamesIn(aRelative.empty() ? Path() : File(aRelative));
 }
 
 std::vector<std::string> TScratchFolder::NamesIn(const std::string& aFolder)

@@ -22,19 +22,15 @@ using TBytes = std::vector<std::uint8_t>;
 class TScratchFolder final
 {
 public:
-    TScratchFolder();
-    ~TScratchFolder();
-    TScratchFolder(const TScratchFolder&) = delete;
-    TScratchFolder& operator=(const TScratchFolder&) = delete;
-    const std::string& Path() const noexcept { return fPath; }
-    std::string File(const std::string& aName) const { return fPath + "/" + aName; }
+    const std::string& Path() const noexcept { return fFolder.Path(); }
+    std::string File(const std::string& aName) const { return fFolder.File(aName); }
     // The names in the folder (aRelative below it), sorted.
     std::vector<std::string> Names(const std::string& aRelative = {}) const;
     // The names in any folder, sorted; none when it cannot be read.
     static std::vector<std::string> NamesIn(const std::string& aFolder);
 
 private:
-    std::string fPath;
+    TTempFolder fFolder{"vexa-reliability", TTempPlace::Memory};
 };
 
 // Empty when the file is missing.

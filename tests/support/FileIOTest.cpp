@@ -24,6 +24,7 @@
 #include "support/KyFileIO.h"
 #include "support/KyFileReplace.h"
 #include "support/KyUnicode.h"
+#include "tests/TestTempFolder.h"
 
 namespace vexa
 {
@@ -36,15 +37,6 @@ using Bytes = std::vector<std::uint8_t>;
 class FileIOTest : public ::testing::Test
 {
 protected:
-    FileIOTest()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vexa-io-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            fFolder = pattern;
-    }
-    ~FileIOTest() override { std::system(("rm -rf '" + fFolder + "'").c_str()); }
-
     // The names in the folder, to see that no temporary file is left behind.
     int FileCount() const { return std::system(("exit $(ls -A '" + fFolder + "' | wc -l)").c_str()) >> 8; }
     static Bytes Pattern(std::size_t aSize, std::uint8_t aSeed)
@@ -98,7 +90,8 @@ protected:
         return child;
     }
 
-    std::string fFolder;
+    testing::TTempFolder fTemp{"vexa-io"};
+    std::string fFolder = fTemp.Path();
 };
 
 TEST_F(FileIOTest, WholeFilesOfAnySizeReadBackAsWritten)

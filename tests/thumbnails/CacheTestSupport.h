@@ -9,35 +9,10 @@
 #include <vector>
 
 #include "support/KyPicture.h"
+#include "tests/TestTempFolder.h"
 
 namespace vexa::testing
 {
-
-// A private folder, removed with everything in it.
-class TTempFolder final
-{
-public:
-    TTempFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vexa-cache-test-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        fPath = pattern;
-    }
-    ~TTempFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(fPath, error);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    std::string File(const std::string& aName) const { return fPath + "/" + aName; }
-
-private:
-    std::string fPath;
-};
 
 // Every pixel differs from its neighbours and from the same pixel of a picture with another seed.
 inline TKyPicture MakePicture(std::int32_t aWidth, std::int32_t aHeight, std::uint32_t aSeed)

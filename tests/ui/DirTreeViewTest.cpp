@@ -16,8 +16,8 @@
 
 #include "catalogue/KyFile.h"
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "support/KyEventLoop.h"
 #include "tests/TestHome.h"
 #include "ui/KyDirTreeView.h"

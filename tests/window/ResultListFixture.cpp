@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "channel/KyMessageEndpoint.h"
 #include "channel/KyVexaResource.h"
 #include "controller/KestrinColumn.h"

@@ -9,9 +9,9 @@
 #include <QWidget>
 
 #include "catalogue/KyFile.h"
-#include "catalogue/KyFileSystem.h"
 #include "catalogue/KyFileTypes.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/scan/KyFileSystem.h"
 #include "platform/KestrinShell.h"
 #include "platform/KyQtPicture.h"
 #include "support/KyEventLoop.h"

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "catalogue/KyFileList.h"
-#include "catalogue/KyPosixFileSystem.h"
 #include "catalogue/KyVexa.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/scan/KyPosixFileSystem.h"
 #include "channel/KyMessageEndpoint.h"
 #include "controller/KestrinColumn.h"
 #include "controller/KyFileExtNameList.h"
