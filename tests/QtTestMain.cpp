@@ -23,10 +23,12 @@ extern "C" const char* __tsan_default_suppressions()
 }
 
 // GIO starts desktop applications by forking a process that Qt's threads have made multi-threaded; the child runs
-// GLib's code until it executes the application.
+// GLib's code until it executes the application. Copies that Qt's and GLib's own threads make through intercepted
+// calls (memmove) are not checked: reporting such a race, suppressed or not, can trip the sanitizer's own
+// consistency check and end the test. Their locks are still seen.
 extern "C" const char* __tsan_default_options()
 {
-    return "die_after_fork=0";
+    return "die_after_fork=0:ignore_noninstrumented_modules=1";
 }
 #endif
 
