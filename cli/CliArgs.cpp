@@ -9,7 +9,7 @@ namespace vexa::cli
 
 TArgReader::TArgReader(std::string_view aCommand,
                        const std::vector<std::string>& aArgs,
-                       std::span<const TOptionSpec> aOptions)
+                       std::span<const TOptionDef> aOptions)
     : fCommand(aCommand)
     , fArgs(aArgs)
     , fOptions(aOptions)
@@ -25,7 +25,7 @@ bool TArgReader::Stop(int aStatus)
 
 bool TArgReader::Next()
 {
-    fSpec = nullptr;
+    fCurrent = nullptr;
     fArg.clear();
     fValue.clear();
     if (fStopped)
@@ -54,17 +54,17 @@ bool TArgReader::Next()
         // Only a long option carries its value after "=": "-0=x" stays one unknown option.
         const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
         fName = arg.substr(0, equals);
-        const auto spec = std::find_if(fOptions.begin(), fOptions.end(), [this](const TOptionSpec& aSpec) {
-            return fName == aSpec.Name || (!aSpec.ShortName.empty() && fName == aSpec.ShortName);
+        const auto known = std::find_if(fOptions.begin(), fOptions.end(), [this](const TOptionDef& aOption) {
+            return fName == aOption.Name || (!aOption.ShortName.empty() && fName == aOption.ShortName);
         });
-        if (spec == fOptions.end())
+        if (known == fOptions.end())
             return Stop(UsageError(u"不明なオプションです：" + ArgText(fName.c_str())));
-        fSpec = &*spec;
+        fCurrent = &*known;
         if (equals != std::string::npos) {
-            if (!fSpec->TakesValue)
+            if (!fCurrent->TakesValue)
                 return Stop(Fail(u"には値を指定できません：" + ArgText(arg.c_str() + equals + 1)));
             fValue = arg.substr(equals + 1);
-        } else if (fSpec->TakesValue) {
+        } else if (fCurrent->TakesValue) {
             // The next argument is the value whatever it looks like, as "--limit -3" is a wrong count.
             if (fNext >= fArgs.size())
                 return Stop(Fail(u"に値を指定してください。"));

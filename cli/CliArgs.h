@@ -9,17 +9,17 @@ namespace vexa::cli
 {
 
 // One option a command takes.
-struct TOptionSpec {
+struct TOptionDef {
     std::string_view Name; // "--root"
     std::string_view ShortName; // "-0"; empty: none
     bool TakesValue = false;
 };
 
-constexpr TOptionSpec Flag(std::string_view aName, std::string_view aShortName = {})
+constexpr TOptionDef Flag(std::string_view aName, std::string_view aShortName = {})
 {
     return {aName, aShortName, false};
 }
-constexpr TOptionSpec Valued(std::string_view aName)
+constexpr TOptionDef Valued(std::string_view aName)
 {
     return {aName, {}, true};
 }
@@ -34,7 +34,7 @@ constexpr TOptionSpec Valued(std::string_view aName)
 class TArgReader final
 {
 public:
-    TArgReader(std::string_view aCommand, const std::vector<std::string>& aArgs, std::span<const TOptionSpec> aOptions);
+    TArgReader(std::string_view aCommand, const std::vector<std::string>& aArgs, std::span<const TOptionDef> aOptions);
 
     // To the next option or positional argument. False at the end, and when help was shown or a usage error told:
     // Stopped() then holds and Status() is what the command returns.
@@ -42,9 +42,9 @@ public:
     bool Stopped() const noexcept { return fStopped; }
     int Status() const noexcept { return fStatus; }
 
-    bool IsOption() const noexcept { return fSpec != nullptr; }
+    bool IsOption() const noexcept { return fCurrent != nullptr; }
     // The current option is aName (its long name), however it was written.
-    bool Is(std::string_view aName) const noexcept { return fSpec && fSpec->Name == aName; }
+    bool Is(std::string_view aName) const noexcept { return fCurrent && fCurrent->Name == aName; }
     const std::string& Arg() const noexcept { return fArg; } // a positional argument's text
     const std::string& Value() const noexcept { return fValue; } // the current option's value
 
@@ -57,10 +57,10 @@ private:
 
     std::string_view fCommand;
     const std::vector<std::string>& fArgs;
-    std::span<const TOptionSpec> fOptions;
+    std::span<const TOptionDef> fOptions;
     std::size_t fNext = 0; // the next argument to look at
     bool fOptionsEnded = false;
-    const TOptionSpec* fSpec = nullptr; // the current option; none for a positional argument
+    const TOptionDef* fCurrent = nullptr; // the current option; none for a positional argument
     std::string fName; // the current option as written, without "=value"
     std::string fArg;
     std::string fValue;

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
 
 namespace vexa::cli
@@ -118,28 +119,8 @@ bool ParseInteger(std::string_view aText, long long aMin, long long aMax, long l
 
 std::string AbsolutePath(const std::string& aPath)
 {
-    std::string whole = aPath;
-    if (whole.empty() || whole[0] != '/') {
-        std::string folder(4096, '\0');
-        while (!getcwd(folder.data(), folder.size()))
-            folder.resize(folder.size() * 2);
-        folder.resize(folder.find('\0'));
-        whole = folder + "/" + whole;
-    }
-    std::string result;
-    std::size_t position = 0;
-    while (position < whole.size()) {
-        const std::size_t end = std::min(whole.find('/', position), whole.size());
-        const std::string_view part(whole.data() + position, end - position);
-        if (part == "..") {
-            result.resize(result.find_last_of('/') == std::string::npos ? 0 : result.find_last_of('/'));
-        } else if (!part.empty() && part != ".") {
-            result += '/';
-            result += part;
-        }
-        position = end + 1;
-    }
-    return result.empty() ? "/" : result;
+    // Compared with the catalogue's folders by name, so ".." is folded by name as well.
+    return KyAbsolutePath(aPath, true);
 }
 
 bool StandardOutputIsTerminal()

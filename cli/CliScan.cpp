@@ -74,7 +74,7 @@ void TellOfMissingFolders(const TKyKeyValueList& aFolders)
     }
 }
 
-constexpr TOptionSpec kScanOptions[] = {
+constexpr TOptionDef kScanOptions[] = {
     Valued("--root"),
     Valued("--limit"),
     Flag("--no-limit"),

@@ -100,7 +100,7 @@ bool ParseColumns(std::string_view aList, std::vector<TKySortType>& aColumns, st
     }
 }
 
-constexpr TOptionSpec kSearchOptions[] = {
+constexpr TOptionDef kSearchOptions[] = {
     Valued("--option"),
     Valued("--folder"),
     Valued("--mode"),

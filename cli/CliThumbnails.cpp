@@ -85,7 +85,7 @@ bool ParseSize(std::string_view aText, std::int32_t& aWidth, std::int32_t& aHeig
     return true;
 }
 
-constexpr TOptionSpec kThumbnailOptions[] = {
+constexpr TOptionDef kThumbnailOptions[] = {
     Valued("--cache"),
     Valued("--size"),
     Valued("--out"),

@@ -11,7 +11,7 @@ namespace vexa::cli
 namespace
 {
 
-constexpr TOptionSpec kUpdateCheckOptions[] = {
+constexpr TOptionDef kUpdateCheckOptions[] = {
     Valued("--url"),
 };
 
