@@ -347,4 +347,34 @@ bool TKyAtomicFileWriter::Commit(int& aError)
     return true;
 }
 
+std::string KyAbsolutePath(const std::string& aPath, bool aFoldParent)
+{
+    std::string whole = aPath;
+    if (whole.empty() || whole[0] != '/') {
+        std::string folder(4096, '\0');
+        while (!getcwd(folder.data(), folder.size())) {
+            if (errno != ERANGE)
+                return aPath;
+            folder.resize(folder.size() * 2);
+        }
+        folder.resize(folder.find('\0'));
+        whole = folder + "/" + whole;
+    }
+    std::string result;
+    std::size_t position = 0;
+    while (position < whole.size()) {
+        const std::size_t end = std::min(whole.find('/', position), whole.size());
+        const std::string_view part(whole.data() + position, end - position);
+        if (aFoldParent && part == "..") {
+            const std::size_t last = result.find_last_of('/');
+            result.resize(last == std::string::npos ? 0 : last);
+        } else if (!part.empty() && part != ".") {
+            result += '/';
+            result += part;
+        }
+        position = end + 1;
+    }
+    return result.empty() ? "/" : result;
+}
+
 } // namespace vexa

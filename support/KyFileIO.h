@@ -87,4 +87,9 @@ private:
 // A short Japanese description of an errno value or a kError code, for messages.
 std::u16string ErrnoText(int aError);
 
+// aPath (bytes) made absolute against the working folder, with empty and "." parts dropped. ".." parts are folded
+// by name only when aFoldParent: through a link to a folder that is not the same folder. A relative path when the
+// working folder cannot be told (it was removed) is returned as given.
+std::string KyAbsolutePath(const std::string& aPath, bool aFoldParent);
+
 } // namespace vexa

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "support/KyFileIO.h"
 #include "support/KyUnicode.h"
 
 namespace vexa
@@ -78,28 +79,8 @@ bool FileUriToPath(std::string_view aUri, std::string& aPath)
 
 std::string AbsoluteFilePath(const std::string& aPath)
 {
-    std::string whole = aPath;
-    if (whole.empty() || whole[0] != '/') {
-        std::string folder(4096, '\0');
-        while (!getcwd(folder.data(), folder.size()))
-            folder.resize(folder.size() * 2);
-        folder.resize(folder.find('\0'));
-        whole = folder + "/" + whole;
-    }
-    std::string result;
-    std::size_t position = 0;
-    while (position < whole.size()) {
-        std::size_t end = whole.find('/', position);
-        if (end == std::string::npos)
-            end = whole.size();
-        const std::string_view part(whole.data() + position, end - position);
-        if (!part.empty() && part != ".") {
-            result += '/';
-            result += part;
-        }
-        position = end + 1;
-    }
-    return result.empty() ? "/" : result;
+    // ".." stays: the file is reached as the shell would, also through a link to a folder.
+    return KyAbsolutePath(aPath, false);
 }
 
 TKyVexaCommandLine ParseVexaCommandLine(const std::vector<std::string>& aArgs)
