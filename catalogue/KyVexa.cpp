@@ -1,6 +1,7 @@
 #include "catalogue/KyVexa.h"
 
 #include <chrono>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -228,10 +229,14 @@ void TVexa::ThreadOnTerminate()
 {
     fThread->Join();
     fThread.reset();
+    const bool settingsEdited = std::exchange(fSettingsEditedDuringScan, false);
     if (fBaseThread->Escape()) {
         fBaseThread.reset();
         return;
     }
+    // The scan copied the settings when it started; edits made since live in the catalogue it replaces.
+    if (settingsEdited)
+        fBaseThread->AssignConditions(*fBase);
     Install(std::move(fBaseThread));
     fChanged = true;
     if (OnGetFileListComplete)

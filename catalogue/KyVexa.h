@@ -77,8 +77,14 @@ public:
     TVexa& operator=(const TVexa&) = delete;
 
     bool Changed() const noexcept { return fChanged; }
-    // Settings of the catalogue (search folders, conditions) were edited in place: the next save keeps them.
-    void SetChanged() noexcept { fChanged = true; }
+    // Settings of the catalogue (search folders, conditions) were edited in place: the next save keeps them, and
+    // a scan running meanwhile hands them on to the catalogue it installs (they apply from the next scan).
+    void SetChanged() noexcept
+    {
+        fChanged = true;
+        if (fThread)
+            fSettingsEditedDuringScan = true;
+    }
     TVexaBase& Base() noexcept { return *fBase; }
     const TVexaBase& Base() const noexcept { return *fBase; }
     TVexaBase* BaseThread() noexcept { return fBaseThread.get(); } // the catalogue a scan is building
@@ -129,6 +135,7 @@ private:
     std::unique_ptr<TVexaThread> fThread;
     std::unique_ptr<TVexaStreamLoader> fLoader;
     bool fChanged = false;
+    bool fSettingsEditedDuringScan = false;
 };
 
 // The message shown for a catalogue file that could not be used: the file's name and what is wrong.

@@ -12,14 +12,12 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
 using namespace std::chrono_literals;
-using testing::TFakeFileSystem;
-using testing::TTempFolder;
 
 class VexaHolderTest : public ::testing::Test
 {
@@ -71,6 +69,34 @@ TEST_F(VexaHolderTest, CompletedScanIsInstalledOnTheMainThread)
     ASSERT_FALSE(fProgress.empty()); // the first entry reports at once
     EXPECT_EQ(fProgress.front(), 1);
     EXPECT_EQ(vexa->BaseThread(), nullptr);
+}
+
+// The settings page edits the current catalogue's folders and conditions; a scan running meanwhile started from
+// a copy, and its catalogue must not bring the old settings back.
+TEST_F(VexaHolderTest, SettingsEditedDuringAScanSurviveItsInstall)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped scan" : "completed scan");
+        auto vexa = MakeVexa();
+        vexa->GetFileList();
+        vexa->Base().RootDirs().AddKeyValue(u"S", u"/s");
+        vexa->Base().IgnoreBigSmall = false;
+        vexa->Base().FileLimitationCount = 7;
+        vexa->SetChanged();
+        if (stopped)
+            vexa->Stop();
+        ASSERT_TRUE(fLoop.RunUntil(
+            [&] {
+                return !vexa->ReLoading();
+            },
+            10s));
+        const TVexaBase& base = vexa->Base();
+        ASSERT_EQ(base.RootDirs().Count(), 2);
+        EXPECT_EQ(base.RootDirs().KeyValueItem(1).Value, u"/s");
+        EXPECT_FALSE(base.IgnoreBigSmall);
+        EXPECT_EQ(base.FileLimitationCount, 7);
+        EXPECT_TRUE(vexa->Changed());
+    }
 }
 
 TEST_F(VexaHolderTest, StopKeepsThePreviousCatalogueAndRaisesNoCompletion)
@@ -237,4 +263,4 @@ TEST_F(VexaHolderTest, SaveReplacesTheFileWholeAndKeepsItsPermissions)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing
