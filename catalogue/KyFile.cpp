@@ -223,17 +223,6 @@ void TKyFile::SetName(std::u16string_view aKey)
     SetTexts(DataName(), aKey, Ext());
 }
 
-void TKyFile::SetExt()
-{
-    const std::u16string ext = IsFolder() ? std::u16string() : ExtensionOf(DataName());
-    SetTexts(DataName(), Name(), ext);
-}
-
-void TKyFile::SetNameAndExt(std::u16string_view aKey)
-{
-    SetTexts(DataName(), aKey, IsFolder() ? std::u16string() : ExtensionOf(DataName()));
-}
-
 void TKyFile::SetVisibleState(TKyFileVisibleState aValue)
 {
     // Iterative: folder chains can be thousands deep.

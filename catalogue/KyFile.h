@@ -86,8 +86,6 @@ public:
 
     void SetDataName(std::u16string_view aName); // keeps the key; the extension follows the new name
     void SetName(std::u16string_view aKey); // the search key or display name
-    void SetExt(); // the extension from the reported name and the folder bit
-    void SetNameAndExt(std::u16string_view aKey); // both at once, with one allocation
     // All three texts at once (the views may point into the entry's current texts); stored in aPool when
     // given (the catalogue's entries), else owned by the entry.
     void SetTexts(std::u16string_view aName,

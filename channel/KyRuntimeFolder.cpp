@@ -139,14 +139,6 @@ std::string KyRuntimePath(std::string_view aFolder, std::string_view aName)
     return path;
 }
 
-bool KyIsPrivateFile(int aDescriptor, unsigned aType) noexcept
-{
-    struct stat status {
-    };
-    return ::fstat(aDescriptor, &status) == 0 && (status.st_mode & S_IFMT) == aType && status.st_uid == ::geteuid()
-        && (status.st_mode & 077) == 0;
-}
-
 int KyOpenRuntimeFile(std::string_view aName, std::string& aReason)
 {
     const std::string folder = KyRuntimeFolder(&aReason);

@@ -17,10 +17,6 @@ std::string KyRuntimeFolder(std::string* aReason = nullptr);
 // a zero byte).
 std::string KyRuntimePath(std::string_view aFolder, std::string_view aName);
 
-// True when the descriptor is a file of this user's that nobody else may read or write, and of the wanted type
-// (S_IFREG, S_IFSOCK ...).
-bool KyIsPrivateFile(int aDescriptor, unsigned aType) noexcept;
-
 // Opens the file aName of the runtime folder for reading and writing, creating it with mode 0600 when missing,
 // without following a link and without waiting on a FIFO or a device. The file must be a regular file of this
 // user's, closed to others, with no second name (a hard link would let writes reach another file). Returns the

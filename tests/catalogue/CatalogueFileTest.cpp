@@ -20,14 +20,12 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
 using Bytes = std::vector<std::uint8_t>;
-using testing::TFakeFileSystem;
-using testing::TTempFolder;
 
 // Builds expected file bytes field by field.
 class TByteWriter
@@ -757,9 +755,9 @@ TEST_F(CatalogueFileTest, ALargeDamagedFileIsRefusedWithTheReasonMetFirst)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -982,4 +980,4 @@ TEST_F(CatalogueFileTest, StaleRanksFilesAreRemovedWhenRanksAreWritten)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -16,13 +16,10 @@
 #include "tests/catalogue/EntryTree.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::TFakeFileSystem;
-using testing::TTempFolder;
 
 // What a scan produced, entry by entry, in list order.
 std::vector<std::string> Describe(const TKyFileVector& aItems)
@@ -412,7 +409,7 @@ TEST(CatalogueOrderTest, NamesHoldingSlashOrNulSortAsTheComparator)
     for (const char16_t unit : {u'/', u'\0'}) {
         for (std::size_t length = 1; length <= 10; ++length) {
             SCOPED_TRACE(::testing::Message() << static_cast<int>(unit) << " after " << length);
-            test::TEntryTree tree;
+            TEntryTree tree;
             TKyFile* root = tree.AddRoot(u"/r", u"R");
             const std::u16string folderName(length, u'a');
             TKyFile* folder = tree.AddFolder(root, folderName);
@@ -547,7 +544,7 @@ TEST(CatalogueOrderTest, ParallelScanEqualsTheSerialOne)
     // when it takes them. Both ways, and a mix of them, give the serial catalogue.
     const std::size_t entriesAhead = TKyListingPool::EntriesAhead;
     for (const std::size_t ahead : {entriesAhead, std::size_t(0), std::size_t(30)}) {
-        const testing::TSwitchGuard entriesAheadGuard(TKyListingPool::EntriesAhead, ahead);
+        const TSwitchGuard entriesAheadGuard(TKyListingPool::EntriesAhead, ahead);
         for (const unsigned threads : {0u, 1u, 3u}) {
             SCOPED_TRACE(::testing::Message() << threads << " helpers, " << ahead << " entries ahead");
             const auto parallel = scan(threads);
@@ -559,4 +556,4 @@ TEST(CatalogueOrderTest, ParallelScanEqualsTheSerialOne)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -10,7 +10,7 @@
 #include "catalogue/KyFileList.h"
 #include "support/KyUnicode.h"
 
-namespace vexa::test
+namespace vexa::testing
 {
 
 // Owns the entries of a small hand-built tree, as a catalogue would. Keys are the names with ASCII lowered,
@@ -71,4 +71,4 @@ inline std::vector<std::string> NamesOf(const TKyFileList& aList)
     return NamesOf(aList.Items());
 }
 
-} // namespace vexa::test
+} // namespace vexa::testing

@@ -11,12 +11,11 @@
 #include "support/KyDateTime.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
-using test::NamesOf;
 using Names = std::vector<std::string>;
 
 TDateTime Day(int aDay)
@@ -52,7 +51,7 @@ protected:
             aList.AddFile(file);
     }
 
-    test::TEntryTree fTree;
+    TEntryTree fTree;
     TKyFileVector fScrambled;
 };
 
@@ -207,7 +206,7 @@ TEST_F(FileListSortTest, SameTypeAndDirectionLeavesTheListAloneEvenAfterAddition
 
 TEST_F(FileListSortTest, DateSortRanksFutureDatesOldest)
 {
-    test::TEntryTree tree;
+    TEntryTree tree;
     TKyFileList list;
     list.AddFile(tree.AddFile(nullptr, u"past2000", 0, InternalEncodeDateTime(2000, 1, 1, 0, 0, 0, 0)));
     list.AddFile(tree.AddFile(nullptr, u"future", 0, InternalEncodeDateTime(9000, 1, 1, 0, 0, 0, 0)));
@@ -246,7 +245,7 @@ protected:
         return NamesOf(files);
     }
 
-    test::TEntryTree fTree;
+    TEntryTree fTree;
     TKyFileVector fFiles;
 };
 
@@ -334,4 +333,4 @@ TEST(SortCompareTest, NamesCompareByKeyNotByReportedName)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -7,12 +7,11 @@
 #include "catalogue/KyFileList.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
-using test::NamesOf;
 using Names = std::vector<std::string>;
 
 class FileListTest : public ::testing::Test
@@ -26,7 +25,7 @@ protected:
         fInner = fTree.AddFile(fDir, u"inner");
     }
 
-    test::TEntryTree fTree;
+    TEntryTree fTree;
     TKyFile* fRoot = nullptr;
     TKyFile* fDir = nullptr;
     TKyFile* fFile = nullptr;
@@ -223,4 +222,4 @@ TEST_F(FileListTest, RareFieldValuesAreKeptWhole)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -9,7 +9,7 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -33,7 +33,7 @@ protected:
         fHosts = fTree.AddFile(fEtc, u"hosts");
     }
 
-    test::TEntryTree fTree;
+    TEntryTree fTree;
     TKyFile* fDocs = nullptr;
     TKyFile* fWork = nullptr;
     TKyFile* fA = nullptr;
@@ -179,7 +179,7 @@ TEST_F(FilePathTest, HiddenEntriesStayHiddenWhenMarkedMissing)
 TEST(FileChainTest, DeepChainsNeedNoRecursion)
 {
     constexpr int kDepth = 200000;
-    test::TEntryTree tree;
+    TEntryTree tree;
     TKyFile* root = tree.AddRoot(u"/deep", u"Deep");
     TKyFile* folder = root;
     for (int i = 0; i < kDepth; ++i)
@@ -241,7 +241,7 @@ TEST(FileTextTest, RenamingKeepsTheKeyAndFollowsTheExtension)
     EXPECT_EQ(file.DataName(), u"report.Pdf");
     EXPECT_EQ(file.Name(), u"report.doc");
     EXPECT_EQ(file.Ext(), u".pdf");
-    file.SetNameAndExt(file.DataName()); // a key taken from the entry's own text
+    file.SetName(file.DataName()); // a key taken from the entry's own text
     EXPECT_EQ(file.Name(), u"report.Pdf");
     EXPECT_EQ(file.Ext(), u".pdf");
 
@@ -302,4 +302,4 @@ TEST(FileTextTest, AFreshEntryHasEmptyTexts)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

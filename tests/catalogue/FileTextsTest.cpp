@@ -8,7 +8,7 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/EntryTree.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -56,7 +56,7 @@ TEST(FileTextsTest, SizeStringShowsThreePlacesAndAUnit)
 
 TEST(FileTextsTest, CountStringCountsEntriesBelowAFolder)
 {
-    test::TEntryTree tree;
+    TEntryTree tree;
     TKyFile* root = tree.AddRoot(u"/r", u"r");
     TKyFile* file = tree.AddFile(root, u"a.txt");
     TKyFile* empty = tree.AddFolder(root, u"empty");
@@ -73,4 +73,4 @@ TEST(FileTextsTest, CountStringCountsEntriesBelowAFolder)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -5,7 +5,7 @@
 
 #include "catalogue/search/KyKeyBytes.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -71,4 +71,4 @@ TEST(KeyBytesTest, BytesMatchWhereUnitsMatch)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -12,12 +12,10 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::TTempFolder;
 
 std::string Bytes(std::u16string_view aText)
 {
@@ -364,4 +362,4 @@ TEST_F(ScanTest, ChangeNameOfAVanishedFileFailsAndGreysIt)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -11,12 +11,10 @@
 #include "tests/TestSwitch.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::TFakeFileSystem;
 
 // Pieces of names that fold into one another and into the words below: case, full width, a kana, a kanji, a
 // dot; and pieces whose byte forms differ in length: a two-byte letter, characters outside the basic plane
@@ -161,7 +159,7 @@ protected:
         const std::size_t splitFrom = TKySearchIndex::CollectSplitFrom;
         for (const std::size_t from : {splitFrom, std::size_t(0)}) {
             SCOPED_TRACE(from == 0 ? "two threads" : "one thread");
-            const testing::TSwitchGuard collectSplit(TKySearchIndex::CollectSplitFrom, from);
+            const TSwitchGuard collectSplit(TKySearchIndex::CollectSplitFrom, from);
             TKyFileList result;
             fSearched->GetResultList(result, TKySortType::stName, true);
             EXPECT_EQ(std::vector<const TKyFile*>(result.Items().begin(), result.Items().end()), byName);
@@ -399,4 +397,4 @@ TEST(MarkBitsTest, PackedMarksAnswerAsTheirBytes)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -6,12 +6,11 @@
 #include "support/KyUnicode.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
-using testing::TFakeFileSystem;
 using Names = std::vector<std::string>;
 
 // /r holds the files and folders below; docs/ holds two more files and a folder with one.
@@ -207,4 +206,4 @@ TEST_F(SearchTest, ResultsArriveInNameOrDateOrder)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -11,7 +11,7 @@
 #include "channel/KyVexaResource.h"
 #include "tests/channel/ChannelTestSupport.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -101,7 +101,7 @@ TEST(CDRequestTest, ShortInputLeavesTheRecordAlone)
     EXPECT_EQ(request.Width, 5);
 }
 
-class CDRequestRegionTest : public testing::TChannelTest
+class CDRequestRegionTest : public TChannelTest
 {
 };
 
@@ -249,4 +249,4 @@ TEST_F(CDRequestRegionTest, ALongPathThatIsNotWholeIsRefused)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

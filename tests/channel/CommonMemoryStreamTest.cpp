@@ -14,12 +14,10 @@
 #include "channel/KyVexaResource.h"
 #include "tests/channel/ChannelTestSupport.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::TChannelTest;
 
 constexpr std::int32_t kSmallSize = 64;
 constexpr char kWriteOutside[] = "共有メモリを逸脱した書き込み";
@@ -115,7 +113,7 @@ TEST_F(CommonMemoryStreamTest, ReadWriteAndSeekRules)
 TEST_F(CommonMemoryStreamTest, TwoProcessesSeeTheSameBytes)
 {
     TCommonMemoryStream parent(Thumbnail_StreamName, Thumbnail_StreamSize);
-    const int status = testing::RunInChild([] {
+    const int status = RunInChild([] {
         TCommonMemoryStream child(Thumbnail_StreamName, Thumbnail_StreamSize);
         const std::array<std::uint8_t, 4> bytes{1, 2, 3, 4};
         child.Seek(Thumbnail_StreamSize - 4, 0);
@@ -185,13 +183,13 @@ TEST_F(CommonMemoryStreamTest, RefusedRegionsRaiseTheOpenText)
 
 TEST_F(CommonMemoryStreamTest, ARegionOfAnotherUserIsRefused)
 {
-    if (!testing::CanChangeOwners())
+    if (!CanChangeOwners())
         GTEST_SKIP() << "needs root to give a file to another user";
     ASSERT_FALSE(KyRuntimeFolder().empty());
     const std::string path = RuntimeFolder() + "/" + Thumbnail_StreamName;
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(descriptor, 0);
-    ASSERT_EQ(::fchown(descriptor, testing::kOtherUser, testing::kOtherUser), 0);
+    ASSERT_EQ(::fchown(descriptor, kOtherUser, kOtherUser), 0);
     ::close(descriptor);
     EXPECT_EQ(ErrorOf([] {
                   TCommonMemoryStream stream(Thumbnail_StreamName, Thumbnail_StreamSize);
@@ -218,11 +216,11 @@ TEST_F(CommonMemoryStreamTest, RuntimeFolderIsPrivateAndRefusedWhenNotOurs)
     ASSERT_EQ(::symlink((fBase + "/real").c_str(), folder.c_str()), 0);
     EXPECT_EQ(KyRuntimeFolder(), ""); // a link could point anywhere
 
-    if (!testing::CanChangeOwners())
+    if (!CanChangeOwners())
         GTEST_SKIP() << "needs root to give a folder to another user";
     ::unlink(folder.c_str());
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    ASSERT_EQ(::chown(folder.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
     EXPECT_EQ(KyRuntimeFolder(), "");
     EXPECT_EQ(ErrorOf([] {
                   TCommonMemoryStream stream(Thumbnail_StreamName, Thumbnail_StreamSize);
@@ -231,4 +229,4 @@ TEST_F(CommonMemoryStreamTest, RuntimeFolderIsPrivateAndRefusedWhenNotOurs)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

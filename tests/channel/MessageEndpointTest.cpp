@@ -20,7 +20,7 @@
 #include "support/KyEventLoop.h"
 #include "tests/channel/ChannelTestSupport.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 30s; // waiting for another process; never reached when things work
 constexpr std::uint32_t kQuit = WM_USER + 900;
 
-class MessageEndpointTest : public testing::TChannelTest
+class MessageEndpointTest : public TChannelTest
 {
 protected:
     // Handles messages for aEndpoint until aDone() holds; false on time-out.
@@ -60,7 +60,7 @@ protected:
     // A child that serves under aName, runs aOnMessage for each message and ends on kQuit.
     static int StartServer(const char* aName, std::function<void(TKyMessageEndpoint&, const TKyMessage&)> aOnMessage)
     {
-        return testing::StartChild([aName, aOnMessage] {
+        return StartChild([aName, aOnMessage] {
             TKyMessageEndpoint endpoint;
             if (!endpoint.Open(aName))
                 return 10;
@@ -143,7 +143,7 @@ TEST_F(MessageEndpointTest, ANameBelongsToOneLiveEndpoint)
 TEST_F(MessageEndpointTest, ANameLeftByAnEndedProcessIsTakenOver)
 {
     // A server killed outright leaves its name and sockets behind.
-    const int status = testing::RunInChild([] {
+    const int status = RunInChild([] {
         TKyMessageEndpoint endpoint;
         if (endpoint.Open(Opticor_EndpointName))
             ::_exit(0); // skips the destructor, as a kill would
@@ -198,7 +198,7 @@ TEST_F(MessageEndpointTest, SendReturnsOnlyAfterTheReceiverHandledIt)
     EXPECT_TRUE(KySendMessage(target, Message(FM_THUMBNAIL, 0, 9)));
     EXPECT_EQ(region.Memory()[0], 9);
     EXPECT_TRUE(KyPostMessage(target, kQuit, 0, 0));
-    EXPECT_EQ(testing::WaitChild(server), 0);
+    EXPECT_EQ(WaitChild(server), 0);
 }
 
 TEST_F(MessageEndpointTest, SendToAReceiverThatEndsWhileHandlingReturnsFalse)
@@ -209,7 +209,7 @@ TEST_F(MessageEndpointTest, SendToAReceiverThatEndsWhileHandlingReturnsFalse)
     const TKyEndpointHandle target = WaitForName("TServer");
     ASSERT_NE(target, 0u);
     EXPECT_FALSE(KySendMessage(target, Message(FM_THUMBNAIL)));
-    EXPECT_EQ(testing::WaitChild(server), 0);
+    EXPECT_EQ(WaitChild(server), 0);
     EXPECT_EQ(KyFindEndpoint("TServer"), 0u);
 }
 
@@ -240,12 +240,12 @@ TEST_F(MessageEndpointTest, AnAnswerSentDuringASendIsHandledAndAPostWaits)
     }));
     EXPECT_EQ(order.back(), WM_USER + 2);
     EXPECT_TRUE(KyPostMessage(target, kQuit, 0, 0));
-    EXPECT_EQ(testing::WaitChild(server), 0);
+    EXPECT_EQ(WaitChild(server), 0);
 }
 
 TEST_F(MessageEndpointTest, PeersOfAnotherUserAreRefused)
 {
-    if (!testing::CanChangeOwners())
+    if (!CanChangeOwners())
         GTEST_SKIP() << "needs root to act as another user";
     TKyMessageEndpoint endpoint;
     ASSERT_TRUE(endpoint.Open(Opticor_EndpointName));
@@ -258,8 +258,8 @@ TEST_F(MessageEndpointTest, PeersOfAnotherUserAreRefused)
     ASSERT_EQ(::chmod(fBase.c_str(), 0711), 0);
     ASSERT_EQ(::chmod(RuntimeFolder().c_str(), 0711), 0);
     ASSERT_EQ(::chmod(socketPath.c_str(), 0666), 0);
-    const int status = testing::RunInChild([&] {
-        if (::setgid(testing::kOtherUser) != 0 || ::setuid(testing::kOtherUser) != 0)
+    const int status = RunInChild([&] {
+        if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
             return 30;
         // Our own check refuses a receiver of another user ...
         if (KyPostMessage(endpoint.Handle(), FM_THUMBNAIL, 0, 0))
@@ -298,7 +298,7 @@ TEST_F(MessageEndpointTest, TheCoreEventLoopHandlesMessagesOnItsThread)
     };
     TKyEndpointLoopHook hook(endpoint, loop);
     const TKyEndpointHandle target = endpoint.Handle();
-    const int child = testing::StartChild([target] {
+    const int child = StartChild([target] {
         for (int i = 0; i < 3; ++i)
             if (!KyPostMessage(target, FM_THUMBNAIL, 0, i))
                 return 40;
@@ -312,14 +312,14 @@ TEST_F(MessageEndpointTest, TheCoreEventLoopHandlesMessagesOnItsThread)
         },
         kPatience));
     EXPECT_TRUE(onMainThread);
-    EXPECT_EQ(testing::WaitChild(child), 0);
+    EXPECT_EQ(WaitChild(child), 0);
 }
 
 TEST_F(MessageEndpointTest, OneInstanceHoldsALock)
 {
     auto first = std::make_unique<TKyInstanceLock>();
     ASSERT_TRUE(first->TryAcquire(Opticor_MutexName));
-    EXPECT_EQ(testing::RunInChild([] {
+    EXPECT_EQ(RunInChild([] {
                   TKyInstanceLock lock;
                   return lock.TryAcquire(Opticor_MutexName) ? 1 : 0;
               }),
@@ -327,7 +327,7 @@ TEST_F(MessageEndpointTest, OneInstanceHoldsALock)
     TKyInstanceLock other;
     EXPECT_TRUE(other.TryAcquire("Vexa")); // another name is another lock
     first.reset();
-    EXPECT_EQ(testing::RunInChild([] {
+    EXPECT_EQ(RunInChild([] {
                   TKyInstanceLock lock;
                   return lock.TryAcquire(Opticor_MutexName) ? 0 : 1;
               }),
@@ -335,4 +335,4 @@ TEST_F(MessageEndpointTest, OneInstanceHoldsALock)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

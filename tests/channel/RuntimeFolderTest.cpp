@@ -16,12 +16,10 @@
 #include "channel/KyVexaResource.h"
 #include "tests/channel/ChannelTestSupport.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::TChannelTest;
 
 constexpr std::int32_t kSmallSize = 64;
 constexpr char kKept[] = "a file of the user's";
@@ -87,7 +85,7 @@ TEST_F(RuntimeFolderTest, WhatStandsAtARegionOrLockNameIsRefusedWithItsReason)
     };
     const auto otherOwner = [](const std::string& aPath, const std::string&) {
         WriteFile(aPath, "");
-        ASSERT_EQ(::chown(aPath.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+        ASSERT_EQ(::chown(aPath.c_str(), kOtherUser, kOtherUser), 0);
     };
     const auto folder = [](const std::string& aPath, const std::string&) {
         ASSERT_EQ(::mkdir(aPath.c_str(), 0700), 0);
@@ -106,7 +104,7 @@ TEST_F(RuntimeFolderTest, WhatStandsAtARegionOrLockNameIsRefusedWithItsReason)
     };
     for (const TCase& item : cases) {
         SCOPED_TRACE(item.Name);
-        if (item.NeedsRoot && !testing::CanChangeOwners())
+        if (item.NeedsRoot && !CanChangeOwners())
             continue;
         const std::string path = RuntimeFolder() + "/" + item.Entry;
         item.Plant(path, fElsewhere);
@@ -144,9 +142,9 @@ TEST_F(RuntimeFolderTest, AFolderLeftOpenIsClearedOfWhatOthersPlanted)
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     ASSERT_EQ(::link(fElsewhere.c_str(), (folder + "/" + Thumbnail_RegionLockName).c_str()), 0);
     std::vector<std::string> planted{Thumbnail_RegionLockName};
-    if (testing::CanChangeOwners()) {
+    if (CanChangeOwners()) {
         const auto give = [&](const std::string& aName) {
-            ASSERT_EQ(::lchown((folder + "/" + aName).c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+            ASSERT_EQ(::lchown((folder + "/" + aName).c_str(), kOtherUser, kOtherUser), 0);
             planted.push_back(aName);
         };
         WriteFile(folder + "/" + Opticor_MutexName, "");
@@ -177,16 +175,16 @@ TEST_F(RuntimeFolderTest, AFolderLeftOpenIsClearedOfWhatOthersPlanted)
     region.reset();
     EXPECT_NO_THROW(TCommonMemoryStream(Thumbnail_StreamName, kSmallSize));
 
-    if (!testing::CanChangeOwners())
+    if (!CanChangeOwners())
         GTEST_SKIP() << "needs root to plant a folder of another user";
     // What cannot be removed makes the folder refused, naming it.
     ASSERT_EQ(::mkdir((folder + "/full").c_str(), 0700), 0);
     WriteFile(folder + "/full/inside", "");
-    ASSERT_EQ(::chown((folder + "/full").c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+    ASSERT_EQ(::chown((folder + "/full").c_str(), kOtherUser, kOtherUser), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     EXPECT_EQ(KyRuntimeFolder(&reason), "");
     EXPECT_NE(reason.find(folder + "/full"), std::string::npos) << reason;
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -10,7 +10,7 @@
 #include "support/KyRegistry.h"
 #include "tests/TestHome.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -139,7 +139,7 @@ TEST(ColumnList, LayoutRoundTripThroughTheSettingsStore)
     header.Columns[2].Width = 321; // the path column, dragged wider
     list.GetListViewColumn(&header);
 
-    const QString file = QString::fromStdString(testing::MakeTestFolder()) + QStringLiteral("/Vexa.conf");
+    const QString file = QString::fromStdString(MakeTestFolder()) + QStringLiteral("/Vexa.conf");
     {
         TKyQtSettingsStore store(file);
         TKyRegistry registry(store);
@@ -258,4 +258,4 @@ TEST(ColumnList, HeaderFollowsVisibilityAndIsBuiltOnceAfterNoEvent)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -11,7 +11,7 @@
 #include "support/KyUnicode.h"
 #include "tests/TestHome.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -78,7 +78,7 @@ TEST(FileExtNameList, OneLookUpPerExtensionWhateverItsCase)
 TEST(FileExtNameList, EntryGoneBeforeItsKindIsAskedKeepsTheFallback)
 {
     TKyFileExtNameList list(MimeTypeName);
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     EXPECT_EQ(list.GetExtName(Utf8ToText(folder + "/gone.txt"), u".txt", false), u"txt ファイル");
     const std::string present = folder + "/here.txt";
     const int fd = ::open(present.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -90,7 +90,7 @@ TEST(FileExtNameList, EntryGoneBeforeItsKindIsAskedKeepsTheFallback)
 // The desktop's MIME database, with its Japanese comments, on raw byte paths.
 TEST(MimeTypeName, JapaneseNamesByExtensionOnRawPaths)
 {
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     const std::string plain = folder + "/memo.txt";
     const std::string raw = folder + "/\xff\xfe.txt"; // not UTF-8
     const std::string unknown = folder + "/data.qqzzy";
@@ -121,4 +121,4 @@ TEST(MimeTypeName, JapaneseNamesByExtensionOnRawPaths)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

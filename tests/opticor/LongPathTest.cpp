@@ -10,13 +10,10 @@
 #include "support/KyUnicode.h"
 #include "tests/opticor/OpticorTestSupport.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::Near;
-using testing::TRequester;
 
 constexpr int kTolerance = 12;
 
@@ -28,10 +25,10 @@ protected:
     void SetUp() override
     {
         fSavedRuntime = std::getenv("XDG_RUNTIME_DIR");
-        const std::string runtime = testing::MakeTestFolder();
+        const std::string runtime = MakeTestFolder();
         ASSERT_FALSE(runtime.empty());
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        fFiles = testing::MakeTestFolder();
+        fFiles = MakeTestFolder();
         fRequester = std::make_unique<TRequester>();
     }
     void TearDown() override
@@ -80,7 +77,7 @@ TEST_F(LongPathTest, EachLongPathGetsThePictureOfItsOwnFile)
     ASSERT_TRUE(std::filesystem::create_directories(deep));
     ASSERT_TRUE(std::filesystem::create_directories(shortFolder));
     const QColor green(30, 200, 40), red(220, 20, 30), blue(20, 40, 220);
-    ASSERT_TRUE(testing::WriteImage(prefixFile, 40, 40, green, "PNG"));
+    ASSERT_TRUE(WriteImage(prefixFile, 40, 40, green, "PNG"));
 
     const struct {
         std::string Path;
@@ -92,8 +89,8 @@ TEST_F(LongPathTest, EachLongPathGetsThePictureOfItsOwnFile)
     };
     ASSERT_EQ(cases[0].Path.size(), 300u);
     ASSERT_EQ(cases[1].Path.size(), 4000u);
-    ASSERT_TRUE(testing::WriteImage(cases[0].Path, 40, 40, red, "PNG"));
-    ASSERT_TRUE(testing::WriteImage(cases[1].Path, 40, 40, blue, "PNG"));
+    ASSERT_TRUE(WriteImage(cases[0].Path, 40, 40, red, "PNG"));
+    ASSERT_TRUE(WriteImage(cases[1].Path, 40, 40, blue, "PNG"));
 
     StartServer();
     for (int round = 0; round < 2; ++round) {
@@ -122,8 +119,8 @@ TEST_F(LongPathTest, EachLongPathGetsThePictureOfItsOwnFile)
     ASSERT_TRUE(answer.PictureRead);
     ASSERT_EQ(answer.Picture.Width(), 150);
     for (const std::uint32_t pixel : answer.Picture.Pixels())
-        ASSERT_TRUE(testing::IsEmpty(pixel));
+        ASSERT_TRUE(IsEmpty(pixel));
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -14,16 +14,10 @@
 #include "support/KyUnicode.h"
 #include "tests/opticor/OpticorTestSupport.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::Alpha;
-using testing::IsBlack;
-using testing::IsEmpty;
-using testing::Near;
-using testing::TRequester;
 
 const QColor kRed(220, 20, 30);
 constexpr int kJpegTolerance = 12;
@@ -35,10 +29,10 @@ protected:
     void SetUp() override
     {
         fSavedRuntime = std::getenv("XDG_RUNTIME_DIR");
-        fRuntime = testing::MakeTestFolder();
+        fRuntime = MakeTestFolder();
         ASSERT_FALSE(fRuntime.empty());
         ::setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
-        fFiles = testing::MakeTestFolder();
+        fFiles = MakeTestFolder();
         fRequester = std::make_unique<TRequester>();
     }
     void TearDown() override
@@ -108,7 +102,7 @@ TEST_F(OpticorTest, PhotosComeBackCentredOnTransparentBandsAtTheAskedSize)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);
         const std::string path = fFiles + "/" + test.Name;
-        ASSERT_TRUE(testing::WriteImage(path, test.Width, test.Height, kRed, test.Format));
+        ASSERT_TRUE(WriteImage(path, test.Width, test.Height, kRed, test.Format));
         const auto answer = fRequester->Request(DecodeFileName(path), test.AskWidth, test.AskHeight, 0);
         ASSERT_TRUE(answer.Arrived);
         EXPECT_TRUE(answer.Succeeded);
@@ -151,7 +145,7 @@ TEST_F(OpticorTest, IconsAreDrawnSmallOrLargeAndCentred)
 {
     StartServer();
     const std::string path = fFiles + "/notes.txt";
-    ASSERT_TRUE(testing::WriteText(path, "text\n"));
+    ASSERT_TRUE(WriteText(path, "text\n"));
     const struct {
         int Side;
         QRect Icon;
@@ -187,9 +181,9 @@ TEST_F(OpticorTest, RequestsWithoutAPictureAreAnsweredAsFailureWithAnEmptyPictur
 {
     StartServer();
     const std::string text = fFiles + "/plain.txt";
-    ASSERT_TRUE(testing::WriteText(text, "no picture in here\n"));
+    ASSERT_TRUE(WriteText(text, "no picture in here\n"));
     const std::string photo = fFiles + "/photo.png";
-    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    ASSERT_TRUE(WriteImage(photo, 50, 50, kRed, "PNG"));
     const struct {
         const char* Name;
         std::string Path;
@@ -216,7 +210,7 @@ TEST_F(OpticorTest, SizesThatCannotBeAnsweredFailWithoutHarm)
 {
     StartServer();
     const std::string photo = fFiles + "/photo.png";
-    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    ASSERT_TRUE(WriteImage(photo, 50, 50, kRed, "PNG"));
     for (const auto& [width, height] : {std::pair{100000, 100000}, {3000, 3000}, {0, 150}, {150, -5}}) {
         SCOPED_TRACE(::testing::Message() << width << "x" << height);
         const auto answer = fRequester->Request(DecodeFileName(photo), width, height, 0);
@@ -237,7 +231,7 @@ TEST_F(OpticorTest, ASecondServerEndsAtOnceAndTheFirstKeepsServing)
     EXPECT_EQ(fRequester->WaitForExit(second), 0);
     EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), first);
     const std::string photo = fFiles + "/photo.png";
-    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    ASSERT_TRUE(WriteImage(photo, 50, 50, kRed, "PNG"));
     const auto answer = fRequester->Request(DecodeFileName(photo), 150, 150, 0);
     EXPECT_TRUE(answer.Succeeded);
     EXPECT_EQ(answer.From, first);
@@ -276,7 +270,7 @@ TEST_F(OpticorTest, ACloseEndsTheServerOnlyWhenNoOtherClientRemains)
         {"its answer is overdue", true, Opticor_CloseOverdue, true},
     };
     const std::string photo = fFiles + "/photo.png";
-    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    ASSERT_TRUE(WriteImage(photo, 50, 50, kRed, "PNG"));
     for (const TCase& item : cases) {
         SCOPED_TRACE(item.Name);
         TKyRuntimeLock other;
@@ -318,7 +312,7 @@ TEST_F(OpticorTest, CopyDataStoresARecordAndAnswersNothing)
     EXPECT_TRUE(KySendMessage(KyFindEndpoint(Opticor_EndpointName), copy));
 
     const std::string photo = fFiles + "/photo.png";
-    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    ASSERT_TRUE(WriteImage(photo, 50, 50, kRed, "PNG"));
     const auto answer = fRequester->Request(DecodeFileName(photo), 150, 150, 0);
     EXPECT_TRUE(answer.Succeeded); // the request in the region is served, not the stored one
     EXPECT_EQ(fRequester->Answers().size(), 1u);
@@ -327,7 +321,7 @@ TEST_F(OpticorTest, CopyDataStoresARecordAndAnswersNothing)
 TEST_F(OpticorTest, KillingTheServerMidRequestLeavesTheRequesterFree)
 {
     // A thumbnailer that never finishes keeps the server inside the request.
-    const std::string data = testing::MakeTestFolder();
+    const std::string data = MakeTestFolder();
     std::filesystem::create_directories(data + "/thumbnailers");
     const std::string pidFile = fFiles + "/thumbnailer.pid";
     std::ofstream(data + "/thumbnailers/hangs.thumbnailer")
@@ -336,7 +330,7 @@ TEST_F(OpticorTest, KillingTheServerMidRequestLeavesTheRequesterFree)
     const int pid = StartServer(
         {{"XDG_DATA_DIRS", data + ":" + (dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share")}});
     const std::string text = fFiles + "/slow.txt";
-    ASSERT_TRUE(testing::WriteText(text, "text\n"));
+    ASSERT_TRUE(WriteText(text, "text\n"));
     TKyCDRequest request;
     request.SetPath(DecodeFileName(text));
     request.Width = 150;
@@ -362,11 +356,11 @@ TEST_F(OpticorTest, KillingTheServerMidRequestLeavesTheRequesterFree)
 
     StartServer();
     const std::string photo = fFiles + "/photo.png";
-    ASSERT_TRUE(testing::WriteImage(photo, 50, 50, kRed, "PNG"));
+    ASSERT_TRUE(WriteImage(photo, 50, 50, kRed, "PNG"));
     const auto answer = fRequester->Request(DecodeFileName(photo), 150, 150, 0);
     EXPECT_TRUE(answer.Succeeded);
     EXPECT_EQ(fRequester->Answers().size(), 1u);
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

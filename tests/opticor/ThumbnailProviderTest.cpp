@@ -19,12 +19,10 @@
 #include "support/KyUnicode.h"
 #include "tests/opticor/OpticorTestSupport.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::Near;
 
 const QColor kRed(220, 20, 30);
 const QColor kGreen(20, 200, 40);
@@ -36,7 +34,7 @@ class TThumbnailerFolder final
 {
 public:
     TThumbnailerFolder()
-        : fData(testing::MakeTestFolder())
+        : fData(MakeTestFolder())
         , fSavedHome(std::getenv("XDG_DATA_HOME"))
     {
         std::filesystem::create_directories(fData + "/thumbnailers");
@@ -58,7 +56,7 @@ private:
 int RunFolders()
 {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(testing::TestHome()))
+    for (const auto& entry : std::filesystem::directory_iterator(TestHome()))
         if (entry.path().filename().string().starts_with("vexa-opticor-"))
             ++count;
     return count;
@@ -66,7 +64,7 @@ int RunFolders()
 
 TEST(ThumbnailProviderTest, ImagesAreReadScaledToFitWithTheirShape)
 {
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     const struct {
         const char* Name;
         const char* Format;
@@ -82,7 +80,7 @@ TEST(ThumbnailProviderTest, ImagesAreReadScaledToFitWithTheirShape)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);
         const std::string path = folder + "/" + test.Name;
-        ASSERT_TRUE(testing::WriteImage(path, test.Width, test.Height, kRed, test.Format));
+        ASSERT_TRUE(WriteImage(path, test.Width, test.Height, kRed, test.Format));
         TKyPicture picture(test.BoxWidth, test.BoxHeight);
         ASSERT_TRUE(provider.GetThumbnail(DecodeFileName(path), picture));
         EXPECT_EQ(picture.Width(), test.ExpectedWidth);
@@ -93,8 +91,8 @@ TEST(ThumbnailProviderTest, ImagesAreReadScaledToFitWithTheirShape)
 
 TEST(ThumbnailProviderTest, TheDesktopCacheIsUsedOnlyWhenUpToDate)
 {
-    const std::string folder = testing::MakeTestFolder();
-    const std::string cacheFolder = testing::TestHome() + "/.cache/thumbnails/large";
+    const std::string folder = MakeTestFolder();
+    const std::string cacheFolder = TestHome() + "/.cache/thumbnails/large";
     std::filesystem::create_directories(cacheFolder);
     const struct {
         const char* Name;
@@ -110,7 +108,7 @@ TEST(ThumbnailProviderTest, TheDesktopCacheIsUsedOnlyWhenUpToDate)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);
         const std::string path = folder + "/" + test.Name;
-        ASSERT_TRUE(testing::WriteImage(path, 300, 200, kRed, "PNG"));
+        ASSERT_TRUE(WriteImage(path, 300, 200, kRed, "PNG"));
         struct stat status {
         };
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -162,9 +160,9 @@ TEST(ThumbnailProviderTest, ExecLinesSplitIntoWords)
 TEST(ThumbnailProviderTest, ThumbnailersRunWithoutAShellForWhatQtCannotRead)
 {
     const TThumbnailerFolder thumbnailers;
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     const std::string green = folder + "/green.png";
-    ASSERT_TRUE(testing::WriteImage(green, 300, 300, kGreen, "PNG"));
+    ASSERT_TRUE(WriteImage(green, 300, 300, kGreen, "PNG"));
     // The input reaches the thumbnailer as one argument, bytes unchanged.
     thumbnailers.Add("copy",
                      "TryExec=sh\nExec=sh -c \"test -f \\\"$1\\\" && exec cp " + green
@@ -184,7 +182,7 @@ TEST(ThumbnailProviderTest, ThumbnailersRunWithoutAShellForWhatQtCannotRead)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);
         const std::string path = folder + "/" + test.Name;
-        ASSERT_TRUE(testing::WriteText(path, "some text\n"));
+        ASSERT_TRUE(WriteText(path, "some text\n"));
         TKyPicture picture(150, 100);
         EXPECT_EQ(provider.GetThumbnail(DecodeFileName(path), picture), test.Expected);
         if (test.Expected) {
@@ -201,12 +199,12 @@ TEST(ThumbnailProviderTest, ThumbnailersRunWithoutAShellForWhatQtCannotRead)
 TEST(ThumbnailProviderTest, AThumbnailerOutOfTimeIsKilledWithItsChildren)
 {
     const TThumbnailerFolder thumbnailers;
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     const std::string pidFile = folder + "/pid";
     // The shell starts a child and waits for it: both must go.
     thumbnailers.Add("hangs", "Exec=sh -c \"sleep 600 & echo $! > " + pidFile + "; wait\"\nMimeType=text/plain;\n");
     const std::string path = folder + "/slow.txt";
-    ASSERT_TRUE(testing::WriteText(path, "text\n"));
+    ASSERT_TRUE(WriteText(path, "text\n"));
     const int runFolders = RunFolders();
     TKyThumbnailProvider provider;
     provider.SetTimeLimit(std::chrono::milliseconds(300));
@@ -217,7 +215,7 @@ TEST(ThumbnailProviderTest, AThumbnailerOutOfTimeIsKilledWithItsChildren)
     pid_t sleeper = 0;
     ASSERT_TRUE(file >> sleeper);
     // Killed at once; only the reaping of the orphan by the system may take a moment.
-    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     bool gone = false;
     while (!gone && std::chrono::steady_clock::now() < deadline) {
         std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
@@ -232,7 +230,7 @@ TEST(ThumbnailProviderTest, AThumbnailerOutOfTimeIsKilledWithItsChildren)
 
 TEST(ThumbnailProviderTest, FoldersGetTheFolderPictureAndOtherItemsNone)
 {
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     TKyThumbnailProvider provider;
     TKyPicture picture(100, 100);
     ASSERT_TRUE(provider.GetThumbnail(DecodeFileName(folder), picture));
@@ -306,4 +304,4 @@ TEST(DrawCentredTest, StraightAlphaIsBlendedOverWhatTheTargetShows)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -11,7 +11,7 @@
 #include "support/KyUnicode.h"
 #include "tests/TestHome.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -24,7 +24,7 @@ constexpr char kOtherApp[] = "other.desktop";
 
 std::string UserList()
 {
-    return testing::TestHome() + "/.config/mimeapps.list";
+    return TestHome() + "/.config/mimeapps.list";
 }
 
 std::string ReadFile(const std::string& aPath)
@@ -76,7 +76,7 @@ TEST_F(FileAssociationTest, WithoutTheDesktopEntryNothingChanges)
 
 TEST_F(FileAssociationTest, AssociationIsTheUsersDefaultUntilRemoved)
 {
-    const std::string applications = testing::TestHome() + "/.local/share/applications";
+    const std::string applications = TestHome() + "/.local/share/applications";
     fs::create_directories(applications);
     std::ofstream(applications + "/" + kVexaDesktopEntry)
         << "[Desktop Entry]\nType=Application\nName=Vexa\nExec=true %f\nMimeType=" << kVexaCatalogueMimeType << ";\n";
@@ -99,4 +99,4 @@ TEST_F(FileAssociationTest, AssociationIsTheUsersDefaultUntilRemoved)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

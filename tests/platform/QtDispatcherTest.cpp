@@ -9,7 +9,7 @@
 
 #include "platform/KyQtDispatcher.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -191,4 +191,4 @@ TEST(QtDispatcher, WorkPostedByWorkRunsLater)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -4,7 +4,7 @@
 
 #include "platform/KyQtPicture.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -53,4 +53,4 @@ TEST(QtPictureTest, AnyImageFormatConverts)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -10,18 +10,18 @@
 #include "tests/TestHome.h"
 #include "tests/support/RegistryCases.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
 // A settings file in a fresh config folder. Reopening reads a copy under a new name, because QSettings answers
 // from its in-process cache for a file it has seen and so would not show what reached the disk.
-class TQtStoreFixture final : public testing::TStoreFixture
+class TQtStoreFixture final : public TStoreFixture
 {
 public:
     TQtStoreFixture()
-        : fFolder(QString::fromStdString(testing::MakeTestFolder()))
+        : fFolder(QString::fromStdString(MakeTestFolder()))
     {
         fStore = std::make_unique<TKyQtSettingsStore>(NextFileName());
     }
@@ -55,24 +55,24 @@ private:
     std::unique_ptr<TKyQtSettingsStore> fStore;
 };
 
-std::unique_ptr<testing::TStoreFixture> MakeQtStore()
+std::unique_ptr<TStoreFixture> MakeQtStore()
 {
     return std::make_unique<TQtStoreFixture>();
 }
 
 TEST(QtSettingsStoreTest, ReadingRulesOnTheSettingsFile)
 {
-    testing::RunRegistryCases(MakeQtStore);
+    RunRegistryCases(MakeQtStore);
 }
 
 TEST(QtSettingsStoreTest, KeysAndFailuresOnTheSettingsFile)
 {
-    testing::RunKeyCases(MakeQtStore);
+    RunKeyCases(MakeQtStore);
 }
 
 TEST(QtSettingsStoreTest, UserFileIsKestrinVexaConfWithGroup5)
 {
-    const QString expected = QString::fromStdString(testing::TestHome()) + QStringLiteral("/.config/Kestrin/Vexa.conf");
+    const QString expected = QString::fromStdString(TestHome()) + QStringLiteral("/.config/Kestrin/Vexa.conf");
     EXPECT_EQ(TKyQtSettingsStore::DefaultFileName(), expected);
     TKyQtSettingsStore store;
     TKyRegistry registry(store);
@@ -86,7 +86,7 @@ TEST(QtSettingsStoreTest, UserFileIsKestrinVexaConfWithGroup5)
 
 TEST(QtSettingsStoreTest, KeysOutsideTheProgramsFileAreRefused)
 {
-    TKyQtSettingsStore store(QString::fromStdString(testing::MakeTestFolder()) + QStringLiteral("/Vexa.conf"));
+    TKyQtSettingsStore store(QString::fromStdString(MakeTestFolder()) + QStringLiteral("/Vexa.conf"));
     TKyRegistry registry(store);
     EXPECT_FALSE(registry.OpenKey(u"Software\\Other\\5", true));
     EXPECT_FALSE(registry.OpenKey(u"Software\\Kestrin\\VexaX", true));
@@ -105,7 +105,7 @@ TEST(QtSettingsStoreTest, DamagedFileGivesDefaultsAndTakesNewValues)
     };
     for (const std::string& contents : damaged) {
         SCOPED_TRACE(contents.substr(0, 20));
-        const std::string fileName = testing::MakeTestFolder() + "/Vexa.conf";
+        const std::string fileName = MakeTestFolder() + "/Vexa.conf";
         std::ofstream(fileName, std::ios::binary) << contents;
         TKyQtSettingsStore store(QString::fromStdString(fileName));
         TKyRegistry registry(store);
@@ -128,4 +128,4 @@ TEST(QtSettingsStoreTest, DamagedFileGivesDefaultsAndTakesNewValues)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

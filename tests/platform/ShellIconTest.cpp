@@ -13,7 +13,7 @@
 #include "support/KyUnicode.h"
 #include "tests/TestHome.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -45,8 +45,7 @@ protected:
     // A theme in the user's icon folder with solid squares for the plain-text and folder icons.
     static void UseSolidTheme()
     {
-        const QString root =
-            QString::fromStdString(testing::TestHome()) + QStringLiteral("/.local/share/icons/VexaSolid");
+        const QString root = QString::fromStdString(TestHome()) + QStringLiteral("/.local/share/icons/VexaSolid");
         const auto save = [&](const QString& aFolder, const char* aName, std::uint32_t aColour, int aSize) {
             QDir().mkpath(root + u'/' + aFolder);
             QImage image(aSize, aSize, QImage::Format_ARGB32);
@@ -110,7 +109,7 @@ TEST_F(ShellIconTest, IconSizeAndPlacementFollowThePictureSize)
         {10, 40, 0, 15, 10, kText16},
         {0, 0, 0, 0, 0, kText16},
     };
-    const std::string file = testing::MakeTestFolder() + "/notes.txt";
+    const std::string file = MakeTestFolder() + "/notes.txt";
     std::ofstream(file) << "plain text\n";
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Width << " x " << c.Height);
@@ -134,14 +133,14 @@ TEST_F(ShellIconTest, FoldersGetTheFolderIcon)
     ExpectSquare(folder, 59, 34, 32, kFolder32);
     TKyPicture byPath(16, 16);
     byPath.Fill(kBackground);
-    EXPECT_TRUE(GetShellIconFromPath(DecodeFileName(testing::MakeTestFolder()), byPath));
+    EXPECT_TRUE(GetShellIconFromPath(DecodeFileName(MakeTestFolder()), byPath));
     ExpectSquare(byPath, 0, 0, 16, kFolder16);
 }
 
 TEST_F(ShellIconTest, FilesAreKnownByContentAndByUndecodableNames)
 {
     UseSolidTheme();
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     // Plain text without an extension, and a name that is not UTF-8.
     const std::string cases[] = {folder + "/README", folder + "/caf\xe9.txt"};
     for (const std::string& file : cases) {
@@ -170,7 +169,7 @@ TEST_F(ShellIconTest, DesktopWithoutThemeStillGetsIcons)
     QIcon::setThemeName(QString());
     KyEnsureIconTheme();
     EXPECT_FALSE(QIcon::themeName().isEmpty());
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     const std::string program = folder + "/program";
     std::filesystem::copy_file(QCoreApplication::applicationFilePath().toStdString(), program);
 
@@ -189,4 +188,4 @@ TEST_F(ShellIconTest, DesktopWithoutThemeStillGetsIcons)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -14,14 +14,14 @@
 #include "support/KyUnicode.h"
 #include "tests/TestHome.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
 TEST(ShellTest, SpecialFoldersFollowTheXdgUserFolders)
 {
-    const std::string home = testing::TestHome();
+    const std::string home = TestHome();
     std::filesystem::create_directories(home + "/Desktop");
     std::filesystem::create_directories(home + "/Bilder");
     std::filesystem::create_directories(home + "/Dokumente");
@@ -66,7 +66,7 @@ void AnswerFolderDialog(std::function<void(QFileDialog&)> aAnswer)
 
 TEST(ShellTest, SelectDirectoryShowsTheCaptionAndANewFolderButton)
 {
-    const std::string root = testing::MakeTestFolder();
+    const std::string root = MakeTestFolder();
     std::filesystem::create_directories(root + "/chosen");
     QString caption;
     bool newFolderButton = false;
@@ -93,7 +93,7 @@ TEST(ShellTest, SelectDirectoryShowsTheCaptionAndANewFolderButton)
 TEST(ShellTest, VolumeNameIsEmptyWithoutALabelOrAFileSystem)
 {
     EXPECT_EQ(GetVolumeName(u""), u"");
-    EXPECT_EQ(GetVolumeName(DecodeFileName(testing::TestHome() + "/no/such/folder")), u"");
+    EXPECT_EQ(GetVolumeName(DecodeFileName(TestHome() + "/no/such/folder")), u"");
     // The label of the root file system, whatever it is, is what a folder on it gives.
     EXPECT_EQ(GetVolumeName(u"/"), GetVolumeName(u"/."));
 }
@@ -106,7 +106,7 @@ TEST(ShellTest, VersionTextComesFromTheProgramFileOnly)
     EXPECT_EQ(GetVerInfo(self, u"Comments"), u"");
     EXPECT_EQ(GetVerInfo(self, u""), u"");
 
-    const std::string folder = testing::MakeTestFolder();
+    const std::string folder = MakeTestFolder();
     std::ofstream(folder + "/text.txt") << "FileVersion\n";
     // The program's first 4 KiB: an ELF header whose section table lies past the end.
     std::ifstream program(QCoreApplication::applicationFilePath().toStdString(), std::ios::binary);
@@ -121,4 +121,4 @@ TEST(ShellTest, VersionTextComesFromTheProgramFileOnly)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

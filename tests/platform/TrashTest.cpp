@@ -13,7 +13,7 @@
 #include "support/KyUnicode.h"
 #include "tests/TestHome.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -26,11 +26,11 @@ class TrashTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fFolder = testing::MakeTestFolder();
+        fFolder = MakeTestFolder();
         fs::remove_all(TrashFolder());
     }
 
-    static std::string TrashFolder() { return testing::TestHome() + "/.local/share/Trash"; }
+    static std::string TrashFolder() { return TestHome() + "/.local/share/Trash"; }
 
     std::string MakeFile(const std::string& aName)
     {
@@ -140,4 +140,4 @@ TEST_F(TrashTest, EmptyListDoesNothing)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -7,7 +7,7 @@
 #include "query/KyColumnText.h"
 #include "tests/query/QueryTestTree.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -55,7 +55,7 @@ TEST(DateTimeString, DateAndTimeOrDateAloneAtMidnight)
 
 TEST(GetColumnText, EachColumnOfAnEntry)
 {
-    testing::TFakeFileSystem fileSystem;
+    TFakeFileSystem fileSystem;
     fileSystem.AddRoot("/data/r");
     fileSystem.AddFolder("/data/r", "Docs", 40999.5);
     fileSystem.AddFile("/data/r/Docs", "Ｒｅｐｏｒｔ.TXT", 2048, 41000);
@@ -63,9 +63,9 @@ TEST(GetColumnText, EachColumnOfAnEntry)
     TVexaBase base(fileSystem);
     base.RootDirs().AddKeyValue(u"root", u"/data/r");
     base.GetFileList();
-    const TKyFile& file = *test::EntryAt(base, "/data/r/Docs/Ｒｅｐｏｒｔ.TXT");
-    const TKyFile& plain = *test::EntryAt(base, "/data/r/Docs/README");
-    const TKyFile& folder = *test::EntryAt(base, "/data/r/Docs");
+    const TKyFile& file = *EntryAt(base, "/data/r/Docs/Ｒｅｐｏｒｔ.TXT");
+    const TKyFile& plain = *EntryAt(base, "/data/r/Docs/README");
+    const TKyFile& folder = *EntryAt(base, "/data/r/Docs");
 
     struct {
         const TKyFile* File;
@@ -106,4 +106,4 @@ TEST(DefaultVisibleColumns, NameKindDateSizeFolderCount)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

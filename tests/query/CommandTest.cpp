@@ -8,7 +8,7 @@
 #include "query/KyVexaSearch.h"
 #include "support/KyUnicode.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -162,4 +162,4 @@ TEST(TKyCommand, ParsingAgainReplacesTheRequests)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

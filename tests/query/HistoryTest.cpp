@@ -7,7 +7,7 @@
 #include "query/KyVexaHistory.h"
 #include "support/KyUnicode.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -197,4 +197,4 @@ TEST(TKyFileHistoryList, SamePathMovesToTheFrontAndOtherCaseIsAnotherFile)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -9,7 +9,7 @@
 #include "tests/catalogue/EntryTree.h"
 #include "tests/catalogue/TestTrees.h"
 
-namespace vexa::test
+namespace vexa::testing
 {
 
 inline TKyFile* EntryAt(const TVexaBase& aBase, const std::string& aPath)
@@ -19,4 +19,4 @@ inline TKyFile* EntryAt(const TVexaBase& aBase, const std::string& aPath)
     return file;
 }
 
-} // namespace vexa::test
+} // namespace vexa::testing

@@ -8,7 +8,7 @@
 #include "query/KyVexaSearch.h"
 #include "tests/query/QueryTestTree.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -16,8 +16,6 @@ namespace
 using M = TKyVexaSearchMode;
 using S = TKySortType;
 using Names = std::vector<std::string>;
-using test::EntryAt;
-using test::NamesOf;
 
 // Dates are distinct so that every date order shows; newest first the main list reads
 // docs, sub, memo 2012.txt, memo.tmp, notes.TXT, ｒｅｐｏｒｔ２０１２.txt, Report_2012.xls, REPORT-2012,
@@ -48,7 +46,7 @@ protected:
 
     TKyFile* Docs() { return EntryAt(fBase, "/r/docs"); }
 
-    testing::TFakeFileSystem fFileSystem;
+    TFakeFileSystem fFileSystem;
     TVexaBase fBase;
     TKyCommand fCommand;
     TKyVexaCommand fState;
@@ -296,4 +294,4 @@ TEST_F(TSearchTest, HistoryRecordsSearchesAndNavigationRepeatsThem)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

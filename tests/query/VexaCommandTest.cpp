@@ -4,7 +4,7 @@
 #include "catalogue/KyFile.h"
 #include "query/KyVexaCommand.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -201,4 +201,4 @@ TEST_F(TBrowseTree, UpperFolderMovesFromTheFocusEntryOrTheFocusFolder)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -20,20 +20,10 @@
 #include "tests/reliability/ReliabilitySupport.h"
 #include "thumbnails/UKyDB.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::ArmKillSeam;
-using testing::FileBytes;
-using testing::FileExists;
-using testing::kNoKill;
-using testing::PutFile;
-using testing::RunInChild;
-using testing::TBytes;
-using testing::TChildEnd;
-using testing::TScratchFolder;
 
 constexpr std::size_t kKillPoints = 200;
 
@@ -55,8 +45,8 @@ TDryRun CountPoints(const std::function<bool()>& aSave)
         ArmKillSeam(kNoKill);
         if (!aSave())
             _exit(3);
-        const auto& starts = testing::KillSeamCallStarts();
-        words[0] = testing::KillSeamPoints();
+        const auto& starts = KillSeamCallStarts();
+        words[0] = KillSeamPoints();
         words[1] = std::min(starts.size(), kMaxCalls);
         std::copy_n(starts.begin(), words[1], words + 2);
     });
@@ -86,7 +76,7 @@ void KillAtEveryPoint(const TWriter& aWriter,
     aWriter.Restore();
     const TDryRun run = CountPoints(aWriter.Save);
     ASSERT_GT(run.Total, 0u);
-    const std::vector<std::uint64_t> points = testing::SpreadKillPoints(run.CallStarts, run.Total, kKillPoints);
+    const std::vector<std::uint64_t> points = SpreadKillPoints(run.CallStarts, run.Total, kKillPoints);
     ASSERT_EQ(points.size(), kKillPoints) << "a save of " << run.Total << " points";
     int oldOrNew = 0;
     for (const std::uint64_t point : points) {
@@ -122,13 +112,13 @@ protected:
 // The catalogue file and, after it, its name ranks in the user's cache.
 TEST_F(CrashSafetyTest, CatalogueSaveLeavesTheOldOrTheNewFileAndRanks)
 {
-    auto oldCatalogue = testing::MakeTestCatalogue(2, 40, 1);
-    auto newCatalogue = testing::MakeTestCatalogue(3, 60, 2);
+    auto oldCatalogue = MakeTestCatalogue(2, 40, 1);
+    auto newCatalogue = MakeTestCatalogue(3, 60, 2);
     TKyEventLoop loop;
     const std::string path = fFolder.File("default.vexa");
-    const auto saveOf = [&](testing::TTestCatalogue& aCatalogue) {
+    const auto saveOf = [&](TTestCatalogue& aCatalogue) {
         TVexa vexa(aCatalogue.FileSystem, loop);
-        TBytes bytes = testing::CatalogueBytes(*aCatalogue.Base);
+        TBytes bytes = CatalogueBytes(*aCatalogue.Base);
         TKyReadStream in(bytes);
         std::u16string error;
         return vexa.LoadFromStream(in, error) == TKyLoadStatus::Loaded && vexa.SaveToFile(path, error);
@@ -234,7 +224,7 @@ TEST_F(CrashSafetyTest, ThumbnailCacheShowsTheOldOrTheNewSlotsWithWholePictures)
     const std::vector<std::u16string> oldKeys = {u"/p/a.jpg", u"/p/b.jpg", u"/p/c.jpg"};
     const std::vector<std::u16string> newKeys = {u"/p/d.jpg", u"/p/e.jpg"};
     const auto picture = [](std::size_t aKey, bool aNew) {
-        return testing::TestPicture(kSide, kSide, static_cast<std::uint32_t>(aKey + (aNew ? 100 : 1)));
+        return TestPicture(kSide, kSide, static_cast<std::uint32_t>(aKey + (aNew ? 100 : 1)));
     };
     {
         TKyDBError error;
@@ -358,4 +348,4 @@ TEST_F(CrashSafetyTest, SettingsSaveLeavesTheOldOrTheNewFile)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

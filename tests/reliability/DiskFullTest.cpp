@@ -18,13 +18,10 @@
 #include "tests/reliability/ReliabilitySupport.h"
 #include "thumbnails/UKyDB.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::FileBytes;
-using testing::TBytes;
 
 constexpr std::size_t kDiskBytes = 512 * 1024;
 
@@ -57,7 +54,7 @@ protected:
     {
         const std::string filler = fDisk + "/filler";
         TBytes bytes(kDiskBytes, 0x5A);
-        testing::PutFile(filler, bytes); // cut short where the space ends
+        PutFile(filler, bytes); // cut short where the space ends
         struct stat info {
         };
         ASSERT_EQ(stat(filler.c_str(), &info), 0);
@@ -75,20 +72,20 @@ protected:
         return names;
     }
 
-    testing::TScratchFolder fFolder;
+    TScratchFolder fFolder;
     std::string fDisk;
     bool fMounted = false;
 };
 
 TEST_F(DiskFullTest, CatalogueSaveFailsWithAMessageAndTheOldFileStays)
 {
-    auto oldCatalogue = testing::MakeTestCatalogue(1, 20, 1);
-    auto newCatalogue = testing::MakeTestCatalogue(3, 400, 2);
+    auto oldCatalogue = MakeTestCatalogue(1, 20, 1);
+    auto newCatalogue = MakeTestCatalogue(3, 400, 2);
     TKyEventLoop loop;
     const std::string path = fDisk + "/default.vexa";
-    const auto save = [&](testing::TTestCatalogue& aCatalogue, std::u16string& aError) {
+    const auto save = [&](TTestCatalogue& aCatalogue, std::u16string& aError) {
         TVexa vexa(aCatalogue.FileSystem, loop);
-        TBytes bytes = testing::CatalogueBytes(*aCatalogue.Base);
+        TBytes bytes = CatalogueBytes(*aCatalogue.Base);
         TKyReadStream in(bytes);
         EXPECT_EQ(vexa.LoadFromStream(in, aError), TKyLoadStatus::Loaded);
         return vexa.SaveToFile(path, aError);
@@ -97,7 +94,7 @@ TEST_F(DiskFullTest, CatalogueSaveFailsWithAMessageAndTheOldFileStays)
     ASSERT_TRUE(save(*oldCatalogue, error)) << TextToUtf8(error);
     const TBytes oldBytes = FileBytes(path);
     const TBytes oldRanks = FileBytes(NameRanksPath(path));
-    ASSERT_GT(testing::CatalogueBytes(*newCatalogue->Base).size(), 64 * 1024u);
+    ASSERT_GT(CatalogueBytes(*newCatalogue->Base).size(), 64 * 1024u);
     ASSERT_NO_FATAL_FAILURE(FillDisk(16 * 1024));
 
     EXPECT_FALSE(save(*newCatalogue, error));
@@ -125,7 +122,7 @@ TEST_F(DiskFullTest, NameRanksSaveFailsAndTheOldRanksStay)
         ranks.Ranks.push_back(i);
     WriteNameRanks(catalogue, ranks);
     EXPECT_EQ(FileBytes(NameRanksPath(catalogue)), oldBytes);
-    EXPECT_EQ(testing::TScratchFolder::NamesIn(fDisk + "/cache/vexa/name-ranks"),
+    EXPECT_EQ(TScratchFolder::NamesIn(fDisk + "/cache/vexa/name-ranks"),
               std::vector<std::string>{NameRanksPath(catalogue).substr(NameRanksPath(catalogue).rfind('/') + 1)});
     TKyNameRanks read;
     EXPECT_TRUE(ReadNameRanks(catalogue, read));
@@ -145,7 +142,7 @@ TEST_F(DiskFullTest, ThumbnailCacheKeepsWholeSlotsWhenTheDiskIsFull)
         auto list = TKyDBItemList::Create(path, kSide, kSide, error);
         ASSERT_TRUE(list);
         for (int i = 0; i < 3; ++i)
-            list->AddImage(key(i), 1, 1.0, testing::TestPicture(kSide, kSide, static_cast<std::uint32_t>(i)));
+            list->AddImage(key(i), 1, 1.0, TestPicture(kSide, kSide, static_cast<std::uint32_t>(i)));
         ASSERT_TRUE(list->Save());
     }
     ASSERT_NO_FATAL_FAILURE(FillDisk(40 * 1024));
@@ -153,7 +150,7 @@ TEST_F(DiskFullTest, ThumbnailCacheKeepsWholeSlotsWhenTheDiskIsFull)
         auto list = TKyDBItemList::Create(path, kSide, kSide, error);
         ASSERT_TRUE(list);
         for (int i = 3; i < 20; ++i)
-            list->AddImage(key(i), 1, 1.0, testing::TestPicture(kSide, kSide, static_cast<std::uint32_t>(i)));
+            list->AddImage(key(i), 1, 1.0, TestPicture(kSide, kSide, static_cast<std::uint32_t>(i)));
         EXPECT_LT(list->Count(), 20);
         static_cast<void>(list->Save());
     }
@@ -164,11 +161,11 @@ TEST_F(DiskFullTest, ThumbnailCacheKeepsWholeSlotsWhenTheDiskIsFull)
         SCOPED_TRACE(i);
         std::unique_ptr<TKyPicture> picture;
         if (list->GetImage(key(i), 1, 1.0, picture))
-            EXPECT_EQ(*picture, testing::TestPicture(kSide, kSide, static_cast<std::uint32_t>(i)));
+            EXPECT_EQ(*picture, TestPicture(kSide, kSide, static_cast<std::uint32_t>(i)));
         else
             EXPECT_GE(i, 3);
     }
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -9,7 +9,7 @@
 #include "tests/reliability/ReliabilitySupport.h"
 #include "thumbnails/UKyDB.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -18,12 +18,11 @@ namespace
 // its slot does, and is found all the same.
 TEST(FuzzFindingsTest, APictureThatEndsTheFileInAWideSlotIsFound)
 {
-    testing::TScratchFolder folder;
+    TScratchFolder folder;
     const std::string path = folder.File("Default.vexath");
     // A 4 x 4 cache whose slots hold 1398 bytes of picture (118 needed), counting one slot that is not there.
-    testing::PutFile(path,
-                     {'K', 'y', 'D', 'B', 0, 4, 0, 0, 0, 4, 0, 0, 0, 0x76, 0x05, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
-    const TKyPicture picture = testing::TestPicture(4, 4, 7);
+    PutFile(path, {'K', 'y', 'D', 'B', 0, 4, 0, 0, 0, 4, 0, 0, 0, 0x76, 0x05, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    const TKyPicture picture = TestPicture(4, 4, 7);
     const auto found = [&](TKyDBItemList& aList) {
         std::unique_ptr<TKyPicture> back;
         return aList.GetImage(u"/home/user/a.png", 123, 45678.5, back) && *back == picture;
@@ -43,4 +42,4 @@ TEST(FuzzFindingsTest, APictureThatEndsTheFileInAWideSlotIsFound)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -108,7 +108,7 @@ protected:
         return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    testing::TScratchFolder fFolder;
+    TScratchFolder fFolder;
     std::string fUser;
     bool fCreated = false;
     uid_t fUid = 0;
@@ -165,4 +165,4 @@ TEST_F(PeerUserTest, MessagesOfAnotherUserAreNeverHandled)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -18,7 +18,7 @@
 #include "tests/reliability/ReliabilitySupport.h"
 #include "thumbnails/UKyDB.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -43,8 +43,8 @@ protected:
             for (int i = 0; i < 30; ++i)
                 fFileSystem.AddFile(folder, "file" + std::to_string(i) + (i % 2 ? ".txt" : ".jpg"), i, 40000 + i);
         }
-        auto catalogue = testing::MakeTestCatalogue(2, 25, 3);
-        testing::PutFile(fCatalogue, testing::CatalogueBytes(*catalogue->Base));
+        auto catalogue = MakeTestCatalogue(2, 25, 3);
+        PutFile(fCatalogue, CatalogueBytes(*catalogue->Base));
     }
 
     std::unique_ptr<TVexa> MakeVexa()
@@ -74,9 +74,9 @@ protected:
 
     bool Settle(const std::function<bool()>& aDone) { return fLoop.RunUntil(aDone, 30s); }
 
-    testing::TFakeFileSystem fFileSystem;
+    TFakeFileSystem fFileSystem;
     TKyEventLoop fLoop;
-    testing::TScratchFolder fFolder;
+    TScratchFolder fFolder;
     std::string fCatalogue = fFolder.File("race.vexa");
     int fProgress = 0;
     int fCompleted = 0;
@@ -162,7 +162,7 @@ TEST_F(RaceTest, ThumbnailCacheWorkWhileTheCatalogueIsReplaced)
         };
     };
     bind(*db);
-    const TKyPicture picture = testing::TestPicture(8, 8, 5);
+    const TKyPicture picture = TestPicture(8, 8, 5);
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE(cycle);
         for (int i = 0; i < 3; ++i) {
@@ -207,4 +207,4 @@ TEST_F(RaceTest, ThumbnailCacheWorkWhileTheCatalogueIsReplaced)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -5,7 +5,7 @@
 
 #include "support/KyContentHash.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -62,4 +62,4 @@ TEST(ContentHashTest, AnyChangeGivesAnotherHash)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

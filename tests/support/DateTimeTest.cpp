@@ -12,7 +12,7 @@
 
 #include "support/KyDateTime.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -217,4 +217,4 @@ TEST(DateTimeTest, UnixTimesOutsideTheCalendarAreNoDates)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -6,7 +6,7 @@
 
 #include "support/KyEventLoop.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -128,4 +128,4 @@ TEST(EventLoop, WorkQueuedByWorkWaitsForTheNextRound)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -26,7 +26,7 @@
 #include "support/KyUnicode.h"
 #include "tests/TestTempFolder.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -90,7 +90,7 @@ protected:
         return child;
     }
 
-    testing::TTempFolder fTemp{"vexa-io"};
+    TTempFolder fTemp{"vexa-io"};
     std::string fFolder = fTemp.Path();
 };
 
@@ -506,4 +506,4 @@ TEST_F(FileIOTest, WriterInAMissingFolderFailsWithItsErrno)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

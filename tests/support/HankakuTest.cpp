@@ -5,7 +5,7 @@
 #include "support/KyHankaku.h"
 #include "support/KyUnicode.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -83,4 +83,4 @@ TEST(HankakuTest, FoldKeyIsHankakuThenLowerCaseForEveryUnitAndCondition)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

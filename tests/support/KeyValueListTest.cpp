@@ -5,7 +5,7 @@
 
 #include "support/KyKeyValueList.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -98,4 +98,4 @@ TEST(KeyValueList, FindValueIsCaseSensitiveAndAssignIsDeep)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

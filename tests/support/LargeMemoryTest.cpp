@@ -6,7 +6,7 @@
 
 #include "support/KyLargeMemory.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -57,7 +57,7 @@ TEST(LargeMemoryTest, ReleasingTheUnusedEndKeepsTheUsedBytes)
                                        bytes}) {
             if (used > bytes)
                 continue;
-            SCOPED_TRACE(testing::Message() << bytes << " bytes, " << used << " used");
+            SCOPED_TRACE(::testing::Message() << bytes << " bytes, " << used << " used");
             auto* block = static_cast<std::uint8_t*>(AllocateLarge(bytes));
             for (std::size_t i = 0; i < bytes; ++i)
                 block[i] = PatternAt(i);
@@ -108,4 +108,4 @@ TEST(LargeMemoryTest, ARoomDestroysTheObjectsMadeInIt)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -5,7 +5,7 @@
 
 #include "support/KyPicture.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -109,7 +109,7 @@ TEST(PictureTest, BmpBytesOfASmallPicture)
 TEST(PictureTest, WriteAndReadBackAreEqual)
 {
     for (const auto& [width, height] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{3, 2}, std::pair{150, 100}}) {
-        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
         TKyPicture picture(width, height);
         for (std::size_t i = 0; i < picture.Pixels().size(); ++i)
             picture.Pixels()[i] = static_cast<std::uint32_t>(i * 2654435761u);
@@ -192,4 +192,4 @@ TEST(PictureTest, PixelAccessOutsideThePictureIsHarmless)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -5,12 +5,12 @@
 #include "support/KyMemorySettingsStore.h"
 #include "tests/support/RegistryCases.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
-class TMemoryStoreFixture final : public testing::TStoreFixture
+class TMemoryStoreFixture final : public TStoreFixture
 {
 public:
     TKySettingsStore& Store() override { return fStore; }
@@ -25,19 +25,19 @@ private:
     TKyMemorySettingsStore fStore;
 };
 
-std::unique_ptr<testing::TStoreFixture> MakeMemoryStore()
+std::unique_ptr<TStoreFixture> MakeMemoryStore()
 {
     return std::make_unique<TMemoryStoreFixture>();
 }
 
 TEST(RegistryTest, ReadingRulesOnMemoryStore)
 {
-    testing::RunRegistryCases(MakeMemoryStore);
+    RunRegistryCases(MakeMemoryStore);
 }
 
 TEST(RegistryTest, KeysAndFailuresOnMemoryStore)
 {
-    testing::RunKeyCases(MakeMemoryStore);
+    RunKeyCases(MakeMemoryStore);
 }
 
 TEST(RegistryTest, ReadsWithoutOpenKeyGiveDefaultsAndWritesFail)
@@ -50,4 +50,4 @@ TEST(RegistryTest, ReadsWithoutOpenKeyGiveDefaultsAndWritesFail)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

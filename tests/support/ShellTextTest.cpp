@@ -6,7 +6,7 @@
 
 #include "support/KestrinUtil.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -121,4 +121,4 @@ TEST(ShellTextTest, CSIDLToNameFollowsTheTable)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -7,7 +7,7 @@
 #include "support/KestrinUtil.h"
 #include "support/KyStream.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -127,4 +127,4 @@ TEST(WriteStream, SinkGetsEveryByteInOrderAndNothingAfterItFails)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -4,7 +4,7 @@
 
 #include "support/KyUnicode.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -48,4 +48,4 @@ TEST(FileNameConversion, LoneSurrogatesWithoutByteFormBecomeReplacementCharacter
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

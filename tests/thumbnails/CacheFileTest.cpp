@@ -13,16 +13,10 @@
 #include "tests/thumbnails/CacheTestSupport.h"
 #include "thumbnails/UKyDB.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
-
-using testing::LittleEndian;
-using testing::MakePicture;
-using testing::ReadBytes;
-using testing::TTempFolder;
-using testing::WriteBytes;
 
 constexpr std::int64_t kSlot150 = 544 + 90054; // one slot of a 150 x 150 cache
 
@@ -570,4 +564,4 @@ TEST_F(CacheFileTest, AFileThatIsNoCacheIsLeftAsItWas)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

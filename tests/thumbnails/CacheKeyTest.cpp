@@ -11,7 +11,7 @@
 #include "thumbnails/KySha256.h"
 #include "thumbnails/UKyDB.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -219,4 +219,4 @@ TEST(CacheKeyTest, SlotHeaderIs544BytesWithTheKeyNameThenZeros)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -10,16 +10,12 @@
 #include "tests/thumbnails/CacheTestSupport.h"
 #include "thumbnails/UKyDB.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
 
 using namespace std::chrono_literals;
-using testing::LittleEndian;
-using testing::MakePicture;
-using testing::ReadBytes;
-using testing::TTempFolder;
 
 // Work items name their key by a small number: path "/<n>", size n, date n. Data carries the number too.
 std::unique_ptr<TKyImgItem> Item(int aKey)
@@ -220,7 +216,7 @@ TEST_F(CacheWorkerTest, DamagedSlotStillAnswers)
     }
     std::vector<std::uint8_t> bytes = ReadBytes(fPath);
     bytes.resize(bytes.size() - 10);
-    testing::WriteBytes(fPath, bytes);
+    WriteBytes(fPath, bytes);
     auto db = Open();
     db->GetImgItem(Item(1));
     ASSERT_TRUE(Idle(*db));
@@ -238,4 +234,4 @@ TEST(CacheCreateTest, UnusableFileGivesNoCache)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

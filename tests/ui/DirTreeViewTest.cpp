@@ -23,7 +23,7 @@
 #include "ui/KyDirTreeView.h"
 #include "ui/KyDirTreeViewModel.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -44,7 +44,7 @@ class DirTreeViewTest : public ::testing::Test
 protected:
     DirTreeViewTest()
     {
-        fRoot = testing::MakeTestFolder() + "/root";
+        fRoot = MakeTestFolder() + "/root";
         for (const char* folder : {"b/b1", "b/b2", "a/c", "only-files"})
             fs::create_directories(fRoot + "/" + folder);
         for (const char* file : {"b/b1/in-b1.txt", "only-files/x.txt", "f.txt"})
@@ -333,4 +333,4 @@ TEST_F(DirTreeViewTest, TheModelKeepsQtsContracts)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -23,7 +23,7 @@
 #include "ui/KyComboButton.h"
 #include "ui/UnitFrameControlPanel.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -46,7 +46,7 @@ std::vector<std::string> Captions(const TKyComboButton& aButton)
     return captions;
 }
 
-class TFrameControlPanelTest : public testing::Test
+class TFrameControlPanelTest : public ::testing::Test
 {
 protected:
     TFrameControlPanelTest()
@@ -339,4 +339,4 @@ TEST_F(TFrameControlPanelTest, SearchBoxHandsKeysToTheMainWindow)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -7,7 +7,7 @@
 
 #include "ui/KyIconGridView.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -53,7 +53,7 @@ TEST_F(IconGridViewTest, PlacesFollowFromTheRowNumber)
     };
     fView.verticalScrollBar()->setValue(0);
     for (const auto& test : cases) {
-        SCOPED_TRACE(testing::Message() << test.Point.x() << "," << test.Point.y());
+        SCOPED_TRACE(::testing::Message() << test.Point.x() << "," << test.Point.y());
         EXPECT_EQ(RowAt(test.Point.x(), test.Point.y()), test.Row);
     }
     EXPECT_EQ(fView.visualRect(fModel.index(5, 0)), QRect(200, 100, 100, 100));
@@ -83,7 +83,7 @@ TEST_F(IconGridViewTest, KeysMoveThroughTheGrid)
         {2, Qt::Key_End, 9},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(testing::Message() << test.From << " key " << test.Key);
+        SCOPED_TRACE(::testing::Message() << test.From << " key " << test.Key);
         fView.setCurrentIndex(fModel.index(test.From, 0));
         QTest::keyClick(&fView, test.Key);
         EXPECT_EQ(fView.currentIndex().row(), test.To);
@@ -105,4 +105,4 @@ TEST_F(IconGridViewTest, ARubberBandSelectsTheCellsItTouches)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

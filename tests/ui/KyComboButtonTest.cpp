@@ -10,7 +10,7 @@
 
 #include "ui/KyImageList.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -40,12 +40,12 @@ TEST(TrimStrTest, CutsAtTheWidthBoundary)
         {"a\xF0\x9F\x98\x80z", width("a\xF0\x9F\x98\x80"), "a\xF0\x9F\x98\x80..."},
     };
     for (const TCase& check : cases) {
-        SCOPED_TRACE(testing::Message() << check.Text << " in " << check.Width);
+        SCOPED_TRACE(::testing::Message() << check.Text << " in " << check.Width);
         EXPECT_EQ(TrimStr(metrics, check.Width, QString::fromUtf8(check.Text)).toStdString(), check.Expected);
     }
 }
 
-class TKyComboButtonTest : public testing::Test
+class TKyComboButtonTest : public ::testing::Test
 {
 protected:
     TKyComboButtonTest()
@@ -114,4 +114,4 @@ TEST_F(TKyComboButtonTest, NegativeOrMissingIndexRaisesNothing)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -27,7 +27,7 @@ TEST(KyImageListTest, EveryIndexPaintsSomething)
     for (const bool useTheme : {true, false}) {
         const TKyImageList images(useTheme);
         for (std::int32_t index = 0; index < TKyImageList::Count; ++index) {
-            SCOPED_TRACE(testing::Message() << "theme " << useTheme << ", index " << index);
+            SCOPED_TRACE(::testing::Message() << "theme " << useTheme << ", index " << index);
             EXPECT_GT(OpaquePixels(images.Icon(index), 16), 8);
             EXPECT_GT(OpaquePixels(images.Icon(index), 32), 32);
             if (!useTheme) {
@@ -59,4 +59,4 @@ TEST(KyImageListTest, OwnPicturesDifferFromEachOther)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -9,7 +9,7 @@
 
 #include "ui/KyImageList.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -212,7 +212,7 @@ TEST(KyVexaPopupTest, ListViewStyleSetsMarksInBothMenus)
         {kKyListViewStyleIcon, -1, 16, true},
     };
     for (const TStyleCase& check : cases) {
-        SCOPED_TRACE(testing::Message() << check.Before << " then " << check.Style);
+        SCOPED_TRACE(::testing::Message() << check.Before << " then " << check.Style);
         TVexaPopup popup;
         popup.Update_ListViewStyle(check.Before);
         popup.Update_ListViewStyle(check.Style);
@@ -334,4 +334,4 @@ TEST(KyVexaPopupTest, UnboundEventsAndItemsWithoutActionDoNothing)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

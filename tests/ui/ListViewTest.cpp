@@ -13,7 +13,7 @@
 #include "ui/KyListView.h"
 #include "ui/KyListViewHeader.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -323,4 +323,4 @@ TEST_F(ListViewTest, ArrowIsDrawnWhereItsRectSays)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

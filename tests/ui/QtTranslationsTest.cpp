@@ -12,7 +12,7 @@
 
 #include "ui/KyQtTranslations.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -77,4 +77,4 @@ TEST_F(QtTranslationsTest, QtsOwnFileDialogReadsInJapanese)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

@@ -3,7 +3,7 @@
 
 #include "ui/KyStatusBar.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -29,4 +29,4 @@ TEST(TKyStatusBarTest, SetPanelsReplacesEveryPanelWithEmptyOnes)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing

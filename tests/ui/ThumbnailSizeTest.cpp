@@ -9,7 +9,7 @@
 
 #include "ui/UnitThumbnailSize.h"
 
-namespace vexa
+namespace vexa::testing
 {
 namespace
 {
@@ -196,4 +196,4 @@ TEST(ThumbnailSizeTest, TabGoesFromOkToCancelToTheFieldsToTheBox)
 }
 
 } // namespace
-} // namespace vexa
+} // namespace vexa::testing
