@@ -204,6 +204,7 @@ private:
     void On_ListViewColumn_Change();
     void On_ListView_Sort(QObject* aSender);
     void SetPanelText(std::int32_t aPanel, const std::u16string& aText);
+    void FitDefaultDateColumn(); // after the default columns were added
 
     QWidget* fMainForm; // not owned
     bool fThumbnailDBAskSave = false;

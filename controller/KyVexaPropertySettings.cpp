@@ -1,4 +1,5 @@
 // The controller's settings: read at start-up and written at close, each in a fixed order.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "support/KyUnicode.h"
 #include "thumbnails/KyImageListIcon.h"
 #include "thumbnails/KyThumbnailDB.h"
+#include "ui/KyListView.h"
+#include "ui/KyListViewDelegate.h"
 #include "ui/UnitThumbnailSize.h"
 
 namespace vexa
@@ -99,10 +102,23 @@ void TVexaProperty::RegistryLoad(TKyRegistry& aReg)
             fListViewColumn->SetNoEvent(true);
             fListViewColumn->Clear();
             fListViewColumn->AddDefaultColumns();
+            FitDefaultDateColumn();
             fListViewColumn->SetNoEvent(false);
         }
     }
     SetMenuItem();
+}
+
+void TVexaProperty::FitDefaultDateColumn()
+{
+    // The default widths suit a smaller font than a desktop's: at 100 pixels the date column would cut off the
+    // time of every entry. Widened to a whole date and time in the list's font, never narrowed.
+    const std::int32_t index = fListViewColumn->ColumnIDToIndex(TKySortType::stDate);
+    if (index < 0 || !fListView)
+        return;
+    TKyColumnItem& date = fListViewColumn->ColumnItem(index);
+    const int whole = ReportCellWidth(fListView->fontMetrics(), QStringLiteral("0000/00/00 00:00:00"));
+    date.Size = std::max(date.Size, static_cast<std::int32_t>(whole));
 }
 
 void TVexaProperty::RegistrySave(TKyRegistry& aReg)

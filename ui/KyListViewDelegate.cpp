@@ -51,6 +51,11 @@ void DrawLine(QPainter* aPainter, const QStyleOptionViewItem& aOption, const QRe
 
 } // namespace
 
+int ReportCellWidth(const QFontMetrics& aMetrics, const QString& aText)
+{
+    return aMetrics.horizontalAdvance(aText) + 2 * kTextMargin + 1; // +1: a fractional advance rounds down
+}
+
 TKyListViewDelegate::TKyListViewDelegate(QObject* aParent, bool aIconView)
     : QStyledItemDelegate(aParent)
     , fIconView(aIconView)

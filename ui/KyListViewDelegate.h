@@ -3,8 +3,13 @@
 #include <QSize>
 #include <QStyledItemDelegate>
 
+class QFontMetrics;
+
 namespace vexa
 {
+
+// The width a report cell without an icon needs to show aText whole.
+int ReportCellWidth(const QFontMetrics& aMetrics, const QString& aText);
 
 // Draws the list's cells. Its size never asks the model: a view sampling one row's size hint would make the owner
 // fill a row nobody sees. A report cell is one line, drawn with a single text layout (the standard delegate

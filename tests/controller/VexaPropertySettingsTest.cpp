@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <QMenu>
+#include <QString>
 
 #include "support/KyStream.h"
 #include "support/KyUnicode.h"
@@ -29,9 +30,11 @@ TEST_F(VexaPropertyTest, EverySettingComesBackInAFreshController)
     TKyMemorySettingsStore store;
     TKyRegistry registry(store);
     ASSERT_TRUE(registry.OpenKey(kKyRegistryKey, true));
+    std::int32_t date = 0; // the default date column's width depends on the font
     {
         TControllerWorld& world = *fWorld;
         world.Controller.RegistryLoad(registry);
+        date = world.Columns.ColumnItem(2).Size;
         world.Controller.StayOnTop = true;
         world.Controller.HideAuto = true;
         world.Controller.ShowFolderInternal = false;
@@ -51,8 +54,8 @@ TEST_F(VexaPropertyTest, EverySettingComesBackInAFreshController)
         world.ListView->SetColumnWidth(6, 333); // the header's seventh column: the path
         world.Controller.RegistrySave(registry);
     }
-    const std::string layout =
-        "名前:200 種類:100 更新日時:100 サイズ:100 フォルダ:100 ファイル数:100 パス:333 [逆パス:100]";
+    const std::string layout = "名前:200 種類:100 更新日時:" + std::to_string(date)
+        + " サイズ:100 フォルダ:100 ファイル数:100 パス:333 [逆パス:100]";
 
     auto fresh = NewWorld();
     fresh->Controller.RegistryLoad(registry);
@@ -116,8 +119,15 @@ TEST_F(VexaPropertyTest, AStoredLayoutOfFewerThanEightColumnsGivesTheDefaults)
         if (!item.Stored.empty())
             registry.WriteStream(u"ListViewColumn", item.Stored);
         world->Controller.RegistryLoad(registry);
+        // The date column is widened to a whole date and time in the list's font.
+        const int date = world->Columns.ColumnItem(2).Size;
+        const QString widest = QStringLiteral("9999/12/31 23:59:59");
+        EXPECT_GE(date, 100);
+        EXPECT_GE(date, world->ListView->fontMetrics().horizontalAdvance(widest) + 2 * 3); // the cell's margins
+        EXPECT_EQ(world->ListView->ColumnWidth(2), date);
+        const std::string dateText = "更新日時:" + std::to_string(date);
         EXPECT_EQ(Layout(world->Columns),
-                  "名前:200 種類:100 更新日時:100 サイズ:100 フォルダ:100 ファイル数:100 [パス:100] [逆パス:100]");
+                  "名前:200 種類:100 " + dateText + " サイズ:100 フォルダ:100 ファイル数:100 [パス:100] [逆パス:100]");
         EXPECT_EQ(world->ListView->ColumnCount(), 6);
         EXPECT_EQ(world->Popup.MenuItem_ListViewStyle_ListView_Sort()->actions().size(), 6);
     }
