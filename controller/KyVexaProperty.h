@@ -55,6 +55,7 @@ struct TKyFileDialogRequest {
 class TVexaProperty final
 {
 public:
+    static constexpr std::int32_t kDefaultLargeIconSide = 150; // pixels, each way
     explicit TVexaProperty(QWidget* aMainForm);
     ~TVexaProperty();
     TVexaProperty(const TVexaProperty&) = delete;
@@ -124,6 +125,10 @@ public:
     std::int32_t ListViewMaxCount() const noexcept { return fListViewMaxCount; }
     void SetListViewMaxCount(std::int32_t aValue);
     void ShowChangeIconSize();
+    // Lets the user choose a new thumbnail cache file at the large icons' size. False when the dialog was
+    // cancelled or the chosen file could not be used (told to the user): saving then goes back to
+    // aPreviousDBSave, so that the switch never claims a cache that is not there.
+    bool SaveThumbnailCacheAs(bool aPreviousDBSave);
 
     // Toolbar buttons shown; each setter lays the toolbar out again.
     bool GetShowBtnBack() const;

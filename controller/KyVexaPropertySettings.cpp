@@ -24,7 +24,6 @@ namespace vexa
 namespace
 {
 
-constexpr std::int32_t kDefaultIconSide = 150; // pixels
 constexpr std::int32_t kDefaultMaxCount = 3000;
 
 // The recent files as one text, a path per line.
@@ -65,9 +64,9 @@ void TVexaProperty::RegistryLoad(TKyRegistry& aReg)
 
     // A side the thumbnail dialog could not have given (a damaged value) would make pictures of no size.
     const std::int32_t width =
-        InRange(aReg.ReadInteger(u"LargeIconWidth", kDefaultIconSide), kThumbnailMinSide, kThumbnailMaxSide);
+        InRange(aReg.ReadInteger(u"LargeIconWidth", kDefaultLargeIconSide), kThumbnailMinSide, kThumbnailMaxSide);
     const std::int32_t height =
-        InRange(aReg.ReadInteger(u"LargeIconHeight", kDefaultIconSide), kThumbnailMinSide, kThumbnailMaxSide);
+        InRange(aReg.ReadInteger(u"LargeIconHeight", kDefaultLargeIconSide), kThumbnailMinSide, kThumbnailMaxSide);
     if (ImageList_LargeIcon)
         ImageList_LargeIcon->SetIconSize(width, height);
     if (fListView)

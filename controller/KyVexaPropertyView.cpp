@@ -30,6 +30,28 @@ constexpr char16_t kThumbnailAskText[] = u"サムネイルの保存が設定さ�
                                          u"保存先を設定するとより高速な検索が可能になります。\n"
                                          u"保存先を設定しますか？";
 
+// The save dialog, remembering whether the user chose a file: the client answers false alike for a cancelled
+// dialog and for a file it could not use, and only the second is worth a message.
+class TAnsweredSaveDialog final : public TKySaveDialogProvider
+{
+public:
+    explicit TAnsweredSaveDialog(TKySaveDialogProvider& aDialog)
+        : fDialog(aDialog)
+    {
+    }
+
+    bool Execute(const TKySaveDialogOptions& aOptions, std::string& aFileName) override
+    {
+        Confirmed = fDialog.Execute(aOptions, aFileName) && !aFileName.empty();
+        return Confirmed;
+    }
+
+    bool Confirmed = false;
+
+private:
+    TKySaveDialogProvider& fDialog;
+};
+
 } // namespace
 
 std::int32_t TVexaProperty::GetListViewColumnSortIndex() const
@@ -134,12 +156,9 @@ void TVexaProperty::SetListViewStyle(TViewStyle aValue)
         // Asked once: the answer No is remembered as well.
         fThumbnailDBAskSave = true;
         if (OnAskYesNo && OnAskYesNo(kThumbnailAskCaption, kThumbnailAskText)) {
+            const bool previous = fThumbnailDB->DBSave();
             fThumbnailDB->SetDBSave(true);
-            const std::int32_t width = ImageList_LargeIcon ? ImageList_LargeIcon->Width() : 150;
-            const std::int32_t height = ImageList_LargeIcon ? ImageList_LargeIcon->Height() : 150;
-            if (ThumbnailSaveDialog && !fThumbnailDB->SaveAs(*ThumbnailSaveDialog, width, height)
-                && !fThumbnailDB->Path().empty())
-                ShowMessage(ThumbnailCacheError(fThumbnailDB->Path(), fThumbnailDB->DBError()));
+            static_cast<void>(SaveThumbnailCacheAs(previous));
         }
     }
     const auto style = static_cast<std::int32_t>(aValue);
@@ -149,6 +168,25 @@ void TVexaProperty::SetListViewStyle(TViewStyle aValue)
         fVexaPopup->Update_ListViewStyle(style);
     if (OnListViewStyle)
         OnListViewStyle(*this);
+}
+
+bool TVexaProperty::SaveThumbnailCacheAs(bool aPreviousDBSave)
+{
+    if (!fThumbnailDB)
+        return false;
+    if (!ThumbnailSaveDialog) {
+        fThumbnailDB->SetDBSave(aPreviousDBSave);
+        return false;
+    }
+    const std::int32_t width = ImageList_LargeIcon ? ImageList_LargeIcon->Width() : kDefaultLargeIconSide;
+    const std::int32_t height = ImageList_LargeIcon ? ImageList_LargeIcon->Height() : kDefaultLargeIconSide;
+    TAnsweredSaveDialog dialog(*ThumbnailSaveDialog);
+    if (fThumbnailDB->SaveAs(dialog, width, height))
+        return true;
+    fThumbnailDB->SetDBSave(aPreviousDBSave);
+    if (dialog.Confirmed)
+        ShowMessage(ThumbnailCacheError(fThumbnailDB->Path(), fThumbnailDB->DBError()));
+    return false;
 }
 
 void TVexaProperty::ShowChangeIconSize()

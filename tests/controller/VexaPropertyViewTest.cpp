@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include <QAction>
 #include <QMenu>
@@ -157,6 +158,42 @@ TEST_F(VexaPropertyTest, TheIconViewAsksOnceForAThumbnailCache)
         EXPECT_EQ(next->ThumbnailDB.DBSave(), item.DBSave);
         EXPECT_TRUE(next->Messages.empty());
         EXPECT_TRUE(registry.CloseKey());
+    }
+}
+
+// Yes to the question, then no usable file: the switch must not claim a cache, and only a file the user chose
+// is worth a message (a cancelled dialog is not, even with an old path remembered).
+TEST_F(VexaPropertyTest, TheIconViewQuestionWithoutAUsableFileKeepsSavingOff)
+{
+    const std::string notACache = fFolder + "/notes.vexath";
+    {
+        std::ofstream(notACache) << "not a thumbnail cache";
+    }
+    struct TCase {
+        const char* Name;
+        std::string Chosen; // empty: the dialog is cancelled
+        bool Message;
+    };
+    const TCase cases[] = {
+        {"cancelled", "", false},
+        {"not a cache file", notACache, true},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        auto world = NewWorld();
+        TKyRegistry& registry = world->Registry();
+        registry.WriteString(u"ThumbnailDBPath", DecodeFileName(fFolder + "/gone.vexath"));
+        world->Controller.RegistryLoad(registry);
+        world->Answer = true;
+        world->DialogAnswer = item.Chosen;
+        world->Controller.SetListViewStyle(TViewStyle::vsIcon);
+        EXPECT_EQ(world->Questions, 1);
+        EXPECT_FALSE(world->ThumbnailDB.DBSave());
+        ASSERT_EQ(world->Messages.size(), item.Message ? 1U : 0U);
+        if (item.Message) {
+            EXPECT_EQ(world->Messages[0], u"サムネイルキャッシュファイルではありません：" + DecodeFileName(notACache));
+        }
+        EXPECT_EQ(world->Controller.ListViewStyle(), TViewStyle::vsIcon);
     }
 }
 

@@ -33,34 +33,10 @@ struct TThumbnailTexts {
 };
 constexpr TThumbnailTexts kTexts;
 
-constexpr std::int32_t kDefaultSide = 150; // the large icons' size when the window has none
-
 QString Text(const char* aText)
 {
     return QString::fromUtf8(aText);
 }
-
-// The controller's save dialog, remembering whether the user chose a file: the client answers false alike for a
-// cancelled dialog and for a file it could not use, and only the second is worth a message.
-class TAnsweredSaveDialog final : public TKySaveDialogProvider
-{
-public:
-    explicit TAnsweredSaveDialog(TKySaveDialogProvider& aDialog)
-        : fDialog(aDialog)
-    {
-    }
-
-    bool Execute(const TKySaveDialogOptions& aOptions, std::string& aFileName) override
-    {
-        Confirmed = fDialog.Execute(aOptions, aFileName) && !aFileName.empty();
-        return Confirmed;
-    }
-
-    bool Confirmed = false;
-
-private:
-    TKySaveDialogProvider& fDialog;
-};
 
 } // namespace
 
@@ -111,13 +87,13 @@ void TFrameProperty_Thumbnail::SetVexaProperty(TVexaProperty& aValue)
 std::int32_t TFrameProperty_Thumbnail::ThumbnailWidth() const
 {
     const TKyImageListIcon* icons = fVexaProperty ? fVexaProperty->ImageList_LargeIcon : nullptr;
-    return icons ? icons->Width() : kDefaultSide;
+    return icons ? icons->Width() : TVexaProperty::kDefaultLargeIconSide;
 }
 
 std::int32_t TFrameProperty_Thumbnail::ThumbnailHeight() const
 {
     const TKyImageListIcon* icons = fVexaProperty ? fVexaProperty->ImageList_LargeIcon : nullptr;
-    return icons ? icons->Height() : kDefaultSide;
+    return icons ? icons->Height() : TVexaProperty::kDefaultLargeIconSide;
 }
 
 void TFrameProperty_Thumbnail::SetValue()
@@ -153,7 +129,7 @@ void TFrameProperty_Thumbnail::On_CBThumbnailSave_Click(bool aChecked)
     if (aChecked) {
         const std::string path = client->Path();
         if (!FileExists(path)) {
-            static_cast<void>(SaveAs(false));
+            static_cast<void>(fVexaProperty->SaveThumbnailCacheAs(false));
         } else if (!client->SetDB(path, ThumbnailWidth(), ThumbnailHeight())) {
             // A switch left on without a cache would claim thumbnails are kept when none are.
             client->SetDBSave(false);
@@ -170,25 +146,8 @@ void TFrameProperty_Thumbnail::On_Button1_Click()
         return;
     const bool previous = fVexaProperty->ThumbnailDB()->DBSave();
     fVexaProperty->ThumbnailDB()->SetDBSave(true);
-    static_cast<void>(SaveAs(previous));
+    static_cast<void>(fVexaProperty->SaveThumbnailCacheAs(previous));
     SetValue();
-}
-
-bool TFrameProperty_Thumbnail::SaveAs(bool aPreviousDBSave)
-{
-    TKyThumbnailDB& client = *fVexaProperty->ThumbnailDB();
-    if (!fVexaProperty->ThumbnailSaveDialog) {
-        client.SetDBSave(aPreviousDBSave);
-        return false;
-    }
-    TAnsweredSaveDialog dialog(*fVexaProperty->ThumbnailSaveDialog);
-    if (client.SaveAs(dialog, ThumbnailWidth(), ThumbnailHeight()))
-        return true;
-    // Cancelled, or the file could not be used: saving stays as it was, so the switch does not claim a cache.
-    client.SetDBSave(aPreviousDBSave);
-    if (dialog.Confirmed && fVexaProperty->OnShowMessage)
-        fVexaProperty->OnShowMessage(ThumbnailCacheError(client.Path(), client.DBError()));
-    return false;
 }
 
 } // namespace vexa

@@ -37,8 +37,6 @@ private:
     void On_BtnChangeThumbnailSize_Click();
     void On_CBThumbnailSave_Click(bool aChecked);
     void On_Button1_Click();
-    // Asks for a new cache file and opens it; false, with the previous switch back, when none was opened.
-    bool SaveAs(bool aPreviousDBSave);
     std::int32_t ThumbnailWidth() const;
     std::int32_t ThumbnailHeight() const;
 
