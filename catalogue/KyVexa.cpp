@@ -271,7 +271,7 @@ bool TVexa::ChangeName(TKyFile* aFile, std::u16string& aNewName)
 {
     if (!fBase->ChangeName(aFile, aNewName))
         return false;
-    fChanged = true;
+    SetChanged(); // a root's name is a setting a running scan must hand on
     return true;
 }
 

@@ -40,6 +40,12 @@ void TVexaBase::AssignConditions(const TVexaBase& aOther)
     FileLimitationCount = aOther.FileLimitationCount;
     IncludeExtension = aOther.IncludeExtension;
     fRootDirs.Assign(aOther.fRootDirs);
+    // Roots already listed take the display names their folders have now.
+    for (TKyFile* root : fRootFiles.Items()) {
+        const int folder = fRootDirs.FindValue(root->DataName());
+        if (folder >= 0 && root->Name() != fRootDirs.Keys(folder))
+            root->SetName(fRootDirs.Keys(folder));
+    }
 }
 
 TKyFile* TVexaBase::NewFile()

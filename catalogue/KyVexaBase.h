@@ -58,7 +58,7 @@ public:
     bool IncludeExtension = true; // the name key keeps the extension
     unsigned ListingThreads = TKyListingPool::DefaultThreads(); // helpers that list folders ahead of a scan
 
-    // Copies the conditions and the search folders of aOther.
+    // Copies the conditions and the search folders of aOther; roots already listed take the folders' names.
     void AssignConditions(const TVexaBase& aOther);
 
     // Fills the catalogue from the search folders; runs on the scan worker.

@@ -97,6 +97,28 @@ TEST_F(VexaHolderTest, SettingsEditedDuringAScanSurviveItsInstall)
         EXPECT_EQ(base.FileLimitationCount, 7);
         EXPECT_TRUE(vexa->Changed());
     }
+
+    // A search folder renamed (a root's display name) while the next scan runs.
+    auto vexa = MakeVexa();
+    vexa->GetFileList();
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
+    vexa->GetFileList();
+    ASSERT_EQ(vexa->Base().RootFiles().Count(), 1);
+    std::u16string name = u"Renamed";
+    ASSERT_TRUE(vexa->ChangeName(vexa->Base().RootFiles().Items()[0], name));
+    ASSERT_TRUE(fLoop.RunUntil(
+        [&] {
+            return !vexa->ReLoading();
+        },
+        10s));
+    EXPECT_EQ(vexa->Base().RootDirs().Keys(0), u"Renamed");
+    ASSERT_EQ(vexa->Base().RootFiles().Count(), 1);
+    EXPECT_EQ(vexa->Base().RootFiles().Items()[0]->Name(), u"Renamed");
+    EXPECT_EQ(vexa->Base().Count(), 3);
 }
 
 TEST_F(VexaHolderTest, StopKeepsThePreviousCatalogueAndRaisesNoCompletion)
