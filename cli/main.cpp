@@ -7,12 +7,14 @@
 #include "support/KyHeap.h"
 
 #if defined(__SANITIZE_THREAD__)
-// Qt is not built with ThreadSanitizer: update-check's requests run on Qt's own network thread, which synchronises
-// with ours in code the sanitizer cannot see. The catalogue's workers are ours and stay checked.
+// Qt and GLib are not built with ThreadSanitizer: update-check's requests run on Qt's own network thread, which
+// synchronises with ours in code the sanitizer cannot see (GLib's wake-up descriptors among it). The catalogue's
+// workers are ours and stay checked.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libQt6Core.so\n"
-           "race:libQt6Network.so\n";
+           "race:libQt6Network.so\n"
+           "race:libglib-2.0.so\n";
 }
 #endif
 

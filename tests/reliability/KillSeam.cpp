@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -66,6 +67,29 @@ bool Counted(int aFd) noexcept
     return aFd > 2;
 }
 
+// A lock file holds its owner's process id, whose digits differ from one child to the next: its writes take one
+// point whatever their length, so that every child of a test counts the same points.
+bool IsLockFile(int aFd) noexcept
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", aFd);
+    char target[4096];
+    const ssize_t length = readlink(link, target, sizeof target);
+    constexpr std::string_view kSuffix = ".lock";
+    return length >= static_cast<ssize_t>(kSuffix.size())
+        && std::string_view(target + length - kSuffix.size(), kSuffix.size()) == kSuffix;
+}
+
+// A write of aSize bytes to aFd: how many of them to write before dying, or aSize when the kill is elsewhere.
+std::size_t CountedWrite(int aFd, std::size_t aSize)
+{
+    if (gArmed && IsLockFile(aFd)) {
+        Step();
+        return aSize;
+    }
+    return WriteStep(aSize);
+}
+
 } // namespace
 
 std::uint64_t KillSeamPoints() noexcept
@@ -111,8 +135,8 @@ SpreadKillPoints(const std::vector<std::uint64_t>& aCallStarts, std::uint64_t aT
 } // namespace vexa::testing
 
 using vexa::testing::Counted;
+using vexa::testing::CountedWrite;
 using vexa::testing::Step;
-using vexa::testing::WriteStep;
 
 extern "C" {
 
@@ -120,7 +144,7 @@ ssize_t write(int aFd, const void* aData, size_t aSize)
 {
     if (!Counted(aFd))
         return syscall(SYS_write, aFd, aData, aSize);
-    const std::size_t part = WriteStep(aSize);
+    const std::size_t part = CountedWrite(aFd, aSize);
     if (part < aSize) {
         if (part > 0)
             syscall(SYS_write, aFd, aData, part);
@@ -133,7 +157,7 @@ ssize_t pwrite(int aFd, const void* aData, size_t aSize, off_t aOffset)
 {
     if (!Counted(aFd))
         return syscall(SYS_pwrite64, aFd, aData, aSize, aOffset);
-    const std::size_t part = WriteStep(aSize);
+    const std::size_t part = CountedWrite(aFd, aSize);
     if (part < aSize) {
         if (part > 0)
             syscall(SYS_pwrite64, aFd, aData, part, aOffset);

@@ -5,7 +5,8 @@
 // call these instead of the C library's; they do the real work through syscall().
 //
 // Points: each call takes one point before it does anything; a write of n bytes takes n points, point k of
-// them standing for the first k bytes written. Writes to descriptors 0 to 2 are not counted.
+// them standing for the first k bytes written. Writes to descriptors 0 to 2 are not counted; a write to a lock
+// file (a name ending in ".lock") takes one point, as its length varies with the process id it holds.
 
 #include <cstdint>
 #include <vector>
