@@ -26,31 +26,18 @@ namespace
 
 constexpr std::int32_t kDefaultMaxCount = 3000;
 
-// The recent files as one text, a path per line.
-std::u16string HistoryText(const TKyFileHistoryList& aList)
+// The recent files: an encoded list, so that a path with a line end or undecodable bytes comes back whole;
+// settings of older versions hold them as a text, a path per line.
+void ReadFileHistory(TKyRegistry& aReg, TKyFileHistoryList& aList)
 {
-    std::u16string text;
-    for (int i = 0; i < aList.Count(); ++i) {
-        text += aList.Strings(i);
-        text += u'\n';
+    std::vector<std::uint8_t> bytes;
+    if (aReg.ReadStream(u"VexaFileHistoryList", bytes)) {
+        TKyReadStream stream(bytes);
+        if (!aList.LoadFromStream(stream))
+            aList.Clear(); // damaged: no current file, as when none was stored
+        return;
     }
-    return text;
-}
-
-// Lines of the stored text, a CR before the LF included (as a text from elsewhere may end its lines); empty lines
-// name no file.
-void ReadHistoryText(std::u16string_view aText, TKyFileHistoryList& aList)
-{
-    aList.Clear();
-    while (!aText.empty()) {
-        const std::size_t end = aText.find(u'\n');
-        std::u16string_view line = aText.substr(0, end);
-        aText.remove_prefix(end == std::u16string_view::npos ? aText.size() : end + 1);
-        if (!line.empty() && line.back() == u'\r')
-            line.remove_suffix(1);
-        if (!line.empty())
-            aList.Add(line);
-    }
+    aList.LoadFromText(aReg.ReadString(u"VexaFileHistoryList", u""));
 }
 
 } // namespace
@@ -88,7 +75,7 @@ void TVexaProperty::RegistryLoad(TKyRegistry& aReg)
     fListViewCountLimit = aReg.ReadBool(u"ListViewCountLimit", true);
     ShowFolderInternal = aReg.ReadBool(u"ShowFolderInternal", true);
     if (VexaFileHistoryList)
-        ReadHistoryText(aReg.ReadString(u"VexaFileHistoryList", u""), *VexaFileHistoryList);
+        ReadFileHistory(aReg, *VexaFileHistoryList);
 
     if (fListViewColumn) {
         std::vector<std::uint8_t> bytes;
@@ -130,8 +117,11 @@ void TVexaProperty::RegistrySave(TKyRegistry& aReg)
     aReg.WriteInteger(u"ListViewMaxCount", fListViewMaxCount);
     aReg.WriteBool(u"ListViewCountLimit", fListViewCountLimit);
     aReg.WriteBool(u"ShowFolderInternal", ShowFolderInternal);
-    if (VexaFileHistoryList)
-        aReg.WriteString(u"VexaFileHistoryList", HistoryText(*VexaFileHistoryList));
+    if (VexaFileHistoryList) {
+        TKyWriteStream history;
+        VexaFileHistoryList->SaveToStream(history);
+        aReg.WriteStream(u"VexaFileHistoryList", history);
+    }
     if (ImageList_LargeIcon) {
         aReg.WriteInteger(u"LargeIconWidth", ImageList_LargeIcon->Width());
         aReg.WriteInteger(u"LargeIconHeight", ImageList_LargeIcon->Height());

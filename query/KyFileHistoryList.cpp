@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "support/KestrinUtil.h"
+
 namespace vexa
 {
 
@@ -31,6 +33,46 @@ void TKyFileHistoryList::Trim()
     const std::size_t keep = static_cast<std::size_t>(std::max<std::int64_t>(std::int64_t{fMaximamCount} + 1, 0));
     if (fItems.size() > keep)
         fItems.resize(keep);
+}
+
+void TKyFileHistoryList::SaveToStream(TKyWriteStream& aStream) const
+{
+    aStream.WriteI32(Count());
+    for (const std::u16string& path : fItems)
+        SetTextStream(aStream, path);
+}
+
+bool TKyFileHistoryList::LoadFromStream(TKyReadStream& aStream)
+{
+    constexpr std::size_t kSmallestText = 4; // the byte count of an empty text
+    std::int32_t count = 0;
+    if (!aStream.ReadI32(count) || count < 0 || static_cast<std::size_t>(count) > aStream.Remaining() / kSmallestText)
+        return false;
+    std::vector<std::u16string> items;
+    items.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::u16string path;
+        if (!GetTextStream(aStream, path))
+            return false;
+        if (!path.empty())
+            items.push_back(std::move(path));
+    }
+    fItems = std::move(items);
+    return true;
+}
+
+void TKyFileHistoryList::LoadFromText(std::u16string_view aText)
+{
+    fItems.clear();
+    while (!aText.empty()) {
+        const std::size_t end = aText.find(u'\n');
+        std::u16string_view line = aText.substr(0, end);
+        aText.remove_prefix(end == std::u16string_view::npos ? aText.size() : end + 1);
+        if (!line.empty() && line.back() == u'\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            fItems.emplace_back(line);
+    }
 }
 
 void TKyFileHistoryList::SetMaximamCount(std::int32_t aValue)

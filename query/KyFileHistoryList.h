@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/KyStream.h"
+
 namespace vexa
 {
 
@@ -26,6 +28,15 @@ public:
     void AddPath(std::u16string_view aPath);
     // Keeps at most MaximamCount + 1 paths.
     void Trim();
+
+    // The stored form: the count (i32), then each path as a stream text. It carries any path a file system
+    // allows, line ends and undecodable bytes (lone surrogates) included.
+    void SaveToStream(TKyWriteStream& aStream) const;
+    // Replaces the list by the block read, as read (no trim; empty paths name no file and are left out). False,
+    // the list unchanged, for a negative or impossible count or a block that ends early.
+    [[nodiscard]] bool LoadFromStream(TKyReadStream& aStream);
+    // Replaces the list by the paths of the older stored form, one per line (a CR before the LF is dropped).
+    void LoadFromText(std::u16string_view aText);
 
     std::int32_t MaximamCount() const noexcept { return fMaximamCount; }
     void SetMaximamCount(std::int32_t aValue);

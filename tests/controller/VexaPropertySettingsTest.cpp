@@ -1,9 +1,11 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <QMenu>
 #include <QString>
 
+#include "platform/KyQtSettingsStore.h"
 #include "support/KyStream.h"
 #include "support/KyUnicode.h"
 #include "tests/controller/VexaPropertyFixture.h"
@@ -79,6 +81,55 @@ TEST_F(VexaPropertyTest, EverySettingComesBackInAFreshController)
     EXPECT_EQ(fresh->ListView->ColumnWidth(6), 333);
     EXPECT_EQ(fresh->Popup.MenuItem_Property_ListView_Sort()->actions().size(), 7);
     EXPECT_TRUE(registry.CloseKey());
+}
+
+// The recent files go through the settings file: a path with a line end once came back as two wrong paths, so
+// the next start had no current catalogue and the first close proposed a wrong name.
+TEST_F(VexaPropertyTest, RecentFilesWithAnyNameComeBackThroughTheSettingsFile)
+{
+    const std::u16string paths[] = {
+        Utf8ToText(fFolder + "/two\nlines.vexa"),
+        DecodeFileName(fFolder + "/\xff\r\n.vexa"),
+        Utf8ToText(fFolder + "/plain.vexa"),
+    };
+    const QString file = QString::fromStdString(fFolder) + QStringLiteral("/Vexa.conf");
+    {
+        TKyQtSettingsStore store(file);
+        TKyRegistry registry(store);
+        ASSERT_TRUE(registry.OpenKey(kKyRegistryKey, true));
+        for (auto it = std::rbegin(paths); it != std::rend(paths); ++it)
+            fWorld->FileHistory.AddPath(*it);
+        fWorld->Controller.RegistrySave(registry);
+        ASSERT_TRUE(registry.CloseKey());
+    }
+    TKyQtSettingsStore store(file);
+    TKyRegistry registry(store);
+    ASSERT_TRUE(registry.OpenKey(kKyRegistryKey, false));
+    auto fresh = NewWorld();
+    fresh->Controller.RegistryLoad(registry);
+    ASSERT_EQ(fresh->FileHistory.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fresh->FileHistory.Strings(i), paths[i]);
+    }
+    EXPECT_TRUE(registry.CloseKey());
+}
+
+// Settings written by older versions keep the recent files as a text, a path per line.
+TEST_F(VexaPropertyTest, RecentFilesOfTheOlderTextFormStillRead)
+{
+    TKyRegistry& registry = fWorld->Registry();
+    registry.WriteString(u"VexaFileHistoryList", u"/data/a.vexa\r\n/data/b.vexa\r\n");
+    fWorld->Controller.RegistryLoad(registry);
+    ASSERT_EQ(fWorld->FileHistory.Count(), 2);
+    EXPECT_EQ(fWorld->FileHistory.Strings(0), u"/data/a.vexa");
+    EXPECT_EQ(fWorld->FileHistory.Strings(1), u"/data/b.vexa");
+
+    // A damaged list names no current file rather than a wrong one.
+    auto damaged = NewWorld();
+    damaged->Registry().WriteStream(u"VexaFileHistoryList", std::vector<std::uint8_t>{5, 0, 0, 0, 2, 0});
+    damaged->Controller.RegistryLoad(damaged->Registry());
+    EXPECT_EQ(damaged->FileHistory.Count(), 0);
 }
 
 TEST_F(VexaPropertyTest, ASavedIconViewWithoutACacheAsksAtStartUp)

@@ -1,10 +1,14 @@
 // The back/forward history and the list of recent catalogue files.
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "query/KyFileHistoryList.h"
 #include "query/KyVexaHistory.h"
+#include "support/KyStream.h"
 #include "support/KyUnicode.h"
 
 namespace vexa::testing
@@ -194,6 +198,88 @@ TEST(TKyFileHistoryList, SamePathMovesToTheFrontAndOtherCaseIsAnotherFile)
     read.AddPath(u"/new");
     EXPECT_EQ(read.Count(), 11);
     EXPECT_EQ(read.Strings(0), u"/new");
+}
+
+// Every name a file system allows must come back whole: a line end inside a path once split it into two wrong
+// paths, so the next start lost the current catalogue.
+TEST(TKyFileHistoryList, AnyPathRoundTripsThroughTheStoredForm)
+{
+    const std::u16string paths[] = {
+        u"/data/two\nlines.vexa",
+        u"/data/cr\r\n.vexa",
+        u"\n",
+        DecodeFileName(std::string("/data/caf\xe9\xff.vexa")), // lone surrogates U+DCE9, U+DCFF
+        u"/data/名前 with spaces, commas; and \"quotes\".vexa",
+        u"/data/x.vexa",
+    };
+    TKyFileHistoryList list;
+    for (const std::u16string& path : paths)
+        list.Add(path);
+    TKyWriteStream out;
+    list.SaveToStream(out);
+
+    TKyFileHistoryList back;
+    back.Add(u"/stale"); // replaced, not appended to
+    TKyReadStream in(out.Bytes());
+    ASSERT_TRUE(back.LoadFromStream(in));
+    EXPECT_EQ(in.Remaining(), 0u);
+    ASSERT_EQ(back.Count(), static_cast<int>(std::size(paths)));
+    for (int i = 0; i < back.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.Strings(i), paths[i]);
+    }
+}
+
+TEST(TKyFileHistoryList, StoredBytesOfOnePath)
+{
+    TKyFileHistoryList list;
+    list.Add(u"/a\n");
+    TKyWriteStream out;
+    list.SaveToStream(out);
+    const std::vector<std::uint8_t> expected = {1, 0, 0, 0, 6, 0, 0, 0, '/', 0, 'a', 0, '\n', 0};
+    EXPECT_EQ(out.Bytes(), expected);
+}
+
+TEST(TKyFileHistoryList, DamagedBlocksAreRefusedAndTheListKept)
+{
+    const std::vector<std::vector<std::uint8_t>> damaged = {
+        {},
+        {1, 0, 0},
+        {0xFF, 0xFF, 0xFF, 0xFF}, // negative count
+        {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}, // more paths than bytes
+        {1, 0, 0, 0, 8, 0, 0, 0, '/', 0}, // a text that ends early
+        {2, 0, 0, 0, 2, 0, 0, 0, '/', 0}, // a path missing
+    };
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        SCOPED_TRACE(i);
+        TKyFileHistoryList list;
+        list.Add(u"/kept.vexa");
+        TKyReadStream in(damaged[i]);
+        EXPECT_FALSE(list.LoadFromStream(in));
+        EXPECT_EQ(Describe(list), "/kept.vexa");
+    }
+}
+
+// The form older versions stored, which settings files still hold.
+TEST(TKyFileHistoryList, OlderTextFormReadsAPathPerLine)
+{
+    struct TCase {
+        std::u16string_view Text;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {u"/a/x.vexa\n/b/y.vexa\n", "/a/x.vexa /b/y.vexa"},
+        {u"/a/x.vexa\r\n/b/y.vexa", "/a/x.vexa /b/y.vexa"},
+        {u"\n\n/a/x.vexa\n\r\n", "/a/x.vexa"},
+        {u"", ""},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Expected);
+        TKyFileHistoryList list;
+        list.Add(u"/stale");
+        list.LoadFromText(item.Text);
+        EXPECT_EQ(Describe(list), item.Expected);
+    }
 }
 
 } // namespace
