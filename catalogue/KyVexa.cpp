@@ -245,6 +245,9 @@ void TVexa::ThreadOnTerminate()
 
 void TVexa::Install(std::unique_ptr<TVexaBase> aBase)
 {
+    if (OnBeforeInstall)
+        OnBeforeInstall(*this);
+    ++fGeneration;
     fBase = std::move(aBase);
     fChanged = false;
     // The catalogue replaced was freed just now, and the load's last temporaries (the saved name ranks, the

@@ -90,12 +90,18 @@ public:
     TVexaBase* BaseThread() noexcept { return fBaseThread.get(); } // the catalogue a scan is building
 
     std::function<void(TVexa&)> OnThreadProcess; // main thread, at most every 100 ms of a scan
+    // Main thread, just before another catalogue replaces the current one (a scan's, a load's): whatever holds
+    // entries of the current one drops them here, as they are freed right after.
+    std::function<void(TVexa&)> OnBeforeInstall;
     std::function<void(TVexa&)> OnGetFileListComplete; // main thread, after a completed scan was installed
     std::function<void(const std::u16string&)> OnMessage; // main thread: a message the user must read
 
     void GetFileList(); // starts a rescan unless one runs
     void Stop(); // asks a running scan to stop; the current catalogue stays
     bool ReLoading() const noexcept { return fThread != nullptr; }
+    // Counts the catalogues installed: an entry kept across a wait (a question, a nested event loop) is still
+    // valid only while this has not moved.
+    std::uint64_t Generation() const noexcept { return fGeneration; }
     bool Loading() const noexcept { return fLoader != nullptr; }
 
     [[nodiscard]] bool ChangeName(TKyFile* aFile, std::u16string& aNewName);
@@ -136,6 +142,7 @@ private:
     std::unique_ptr<TVexaStreamLoader> fLoader;
     bool fChanged = false;
     bool fSettingsEditedDuringScan = false;
+    std::uint64_t fGeneration = 0;
 };
 
 // The message shown for a catalogue file that could not be used: the file's name and what is wrong.

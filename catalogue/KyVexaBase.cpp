@@ -32,6 +32,11 @@ TVexaBase::~TVexaBase()
     FreeEntries();
 }
 
+TKyKeyFolding TVexaBase::KeyFolding() const noexcept
+{
+    return fKeyFolding.value_or(TKyKeyFolding{IgnoreBigSmall, IgnoreZenHan, IncludeExtension});
+}
+
 void TVexaBase::AssignConditions(const TVexaBase& aOther)
 {
     IgnoreBigSmall = aOther.IgnoreBigSmall;
@@ -88,6 +93,7 @@ void TVexaBase::ClearFile()
     TKyFileList::ClearFile();
     SetSortState(TKySortType::stNone, false);
     FreeEntries();
+    fKeyFolding.reset(); // no keys left: the next ones follow the conditions
     // Child lists of the roots point into the freed entries.
     for (TKyFile* root : fRootFiles.Items()) {
         if (root->ChildFiles())
@@ -187,8 +193,9 @@ void TVexaBase::SetTextsFromName(TKyFile* aFile, std::u16string_view aName, TKyT
         ext[i] = unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
     }
     char16_t* key = ext + extLength;
-    std::size_t keyLength = FoldKey(aName, IgnoreZenHan, IgnoreBigSmall, key);
-    if (!IncludeExtension)
+    const TKyKeyFolding folding = KeyFolding();
+    std::size_t keyLength = FoldKey(aName, folding.IgnoreZenHan, folding.IgnoreBigSmall, key);
+    if (!folding.IncludeExtension)
         keyLength = keyLength > extLength ? keyLength - extLength : 0;
     aFile->SetTexts(aName, {key, keyLength}, {ext, extLength}, &aPool);
 }
@@ -216,6 +223,7 @@ void TVexaBase::ResetTexts(TKyFile* aFile)
 
 void TVexaBase::SetFileNameAndExt()
 {
+    fKeyFolding = TKyKeyFolding{IgnoreBigSmall, IgnoreZenHan, IncludeExtension}; // every key follows the conditions
     for (TKyFile* file : fItems)
         ResetTexts(file);
     ++fKeysVersion; // the search index is made anew for the next search

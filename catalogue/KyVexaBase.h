@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ inline constexpr std::string_view kCatalogueMagic = "vexa";
 // doubled or trailing delimiter ("/" itself aside), no NUL. Any other would point elsewhere than it reads.
 bool IsNormalAbsolutePath(std::u16string_view aPath);
 
+// How the search keys fold names: the catalogue's conditions at the time the keys were made.
+struct TKyKeyFolding {
+    bool IgnoreBigSmall = true;
+    bool IgnoreZenHan = true;
+    bool IncludeExtension = true;
+};
+
 // One catalogue: every file and folder below the search folders, with the conditions that shape the search
 // keys. The main list (this list) holds every entry but the roots, newest first; the catalogue owns them all.
 class TVexaBase final : public TKyFileList
@@ -57,6 +65,10 @@ public:
     std::int32_t FileLimitationCount = 1000;
     bool IncludeExtension = true; // the name key keeps the extension
     unsigned ListingThreads = TKyListingPool::DefaultThreads(); // helpers that list folders ahead of a scan
+
+    // The folding of the keys made so far. The conditions above may be edited afterwards (they apply from the next
+    // scan): keys made later (a rename) and query words keep folding this way, so that keys and words agree.
+    TKyKeyFolding KeyFolding() const noexcept;
 
     // Copies the conditions and the search folders of aOther; roots already listed take the folders' names.
     void AssignConditions(const TVexaBase& aOther);
@@ -170,6 +182,8 @@ private:
 
     TKySearchIndex fSearchIndex;
     std::uint64_t fKeysVersion = 0; // counts key changes of entries already in the lists
+    // Fixed once the catalogue is made (PrepareSearch) or its keys are made anew; until then the conditions.
+    std::optional<TKyKeyFolding> fKeyFolding;
     std::uint64_t fRanksVersion = UINT64_MAX; // the name list's version when its entries got their ranks
     bool fNameOrderWasSaved = false;
 };

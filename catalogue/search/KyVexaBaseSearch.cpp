@@ -40,6 +40,7 @@ TKySearchIndex& TVexaBase::SearchIndex()
 
 void TVexaBase::PrepareSearch()
 {
+    fKeyFolding = KeyFolding(); // the keys are made: later edits of the conditions wait for the next scan
     SearchIndex();
     // The scan or load that ends here freed far more than the catalogue keeps.
     ReleaseUnusedMemory();
@@ -48,8 +49,9 @@ void TVexaBase::PrepareSearch()
 
 std::u16string TVexaBase::FoldWord(std::u16string_view aWord) const
 {
-    std::u16string folded = IgnoreZenHan ? Hankaku(aWord) : std::u16string(aWord);
-    if (IgnoreBigSmall) {
+    const TKyKeyFolding folding = KeyFolding();
+    std::u16string folded = folding.IgnoreZenHan ? Hankaku(aWord) : std::u16string(aWord);
+    if (folding.IgnoreBigSmall) {
         for (char16_t& unit : folded) {
             if (unit >= u'A' && unit <= u'Z')
                 unit += 32;

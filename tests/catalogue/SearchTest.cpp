@@ -116,6 +116,48 @@ TEST_F(SearchTest, ConditionsDecideWhatNameWordsReach)
     }
 }
 
+// Conditions edited after the scan (the settings page) apply from the next scan: until then query words and keys
+// made by a rename fold as the scan's keys did, never one way while the keys went the other.
+TEST_F(SearchTest, ConditionsEditedAfterTheScanWaitForTheNextScan)
+{
+    Scan();
+    fBase.PrepareSearch();
+    fBase.IgnoreBigSmall = false;
+    fBase.IgnoreZenHan = false;
+    fBase.IncludeExtension = false;
+    struct Case {
+        std::u16string Word;
+        Names Expected;
+    };
+    const Case cases[] = {
+        {u"REPORT", {"REPORT-2012", "Report.xls", "Report_2012.xls", "report.d", "ｒｅｐｏｒｔ２０１２.txt"}},
+        {u"ＲＥＰＯＲＴ－２０１２", {"REPORT-2012"}},
+        {u"ｍｅｍｏ.DOCX", {"memo.docx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EncodeFileName(c.Word));
+        fBase.SetList(nullptr, false);
+        fBase.FindByName({c.Word}, true);
+        EXPECT_EQ(Marked(), Sorted(c.Expected));
+    }
+
+    // A rename's new key, as Rename makes it once the disk took the name.
+    TKyFile* memo = Entry("/r/memo.doc");
+    ASSERT_NE(memo, nullptr);
+    memo->SetDataName(u"ＭＥＭＯ２.DOC");
+    fBase.SetFileNameAndExtItem(memo);
+    fBase.SetList(nullptr, false);
+    fBase.FindByName({u"memo2.doc"}, true);
+    EXPECT_EQ(Marked(), Names{"ＭＥＭＯ２.DOC"});
+
+    // The next scan makes its keys under the edited conditions, and words follow them.
+    Scan();
+    fBase.PrepareSearch();
+    fBase.SetList(nullptr, false);
+    fBase.FindByName({u"REPORT"}, true);
+    EXPECT_EQ(Marked(), Names{"REPORT-2012"});
+}
+
 TEST_F(SearchTest, KindWordsCombineWithOrAndNameFoldersAndFiles)
 {
     Scan();

@@ -40,6 +40,9 @@ protected:
         vexa->OnGetFileListComplete = [this](TVexa&) {
             ++fCompleted;
         };
+        vexa->OnBeforeInstall = [this](TVexa& aVexa) {
+            fAnnounced.push_back(&aVexa.Base()); // still the current one, about to be freed
+        };
         return vexa;
     }
 
@@ -47,6 +50,7 @@ protected:
     TKyEventLoop fLoop;
     std::vector<int> fProgress;
     int fCompleted = 0;
+    std::vector<const TVexaBase*> fAnnounced;
 };
 
 TEST_F(VexaHolderTest, CompletedScanIsInstalledOnTheMainThread)
@@ -179,6 +183,8 @@ TEST_F(VexaHolderTest, LoaderInstallsOnTheMainThreadAndReportsFailures)
     EXPECT_FALSE(vexa->Changed());
 
     auto other = MakeVexa();
+    const TVexaBase* replaced = &other->Base();
+    fAnnounced.clear();
     std::vector<TKyLoadResult> results;
     ASSERT_TRUE(other->StartLoadFromFile(good, [&](const TKyLoadResult& aResult) {
         results.push_back(aResult);
@@ -192,6 +198,9 @@ TEST_F(VexaHolderTest, LoaderInstallsOnTheMainThreadAndReportsFailures)
     EXPECT_TRUE(results[0].Installed);
     EXPECT_EQ(other->Base().Count(), 3);
     EXPECT_FALSE(other->Loading());
+    // Announced once, while the catalogue it replaces was still current; a failed load below announces nothing.
+    EXPECT_EQ(fAnnounced, std::vector<const TVexaBase*>{replaced});
+    EXPECT_EQ(other->Generation(), 1u);
 
     const std::string missing = temp.Path() + "/missing.vexa";
     TVexaBase* current = &other->Base();
@@ -204,6 +213,8 @@ TEST_F(VexaHolderTest, LoaderInstallsOnTheMainThreadAndReportsFailures)
         },
         10s));
     EXPECT_FALSE(results[1].Installed);
+    EXPECT_EQ(fAnnounced.size(), 1u);
+    EXPECT_EQ(other->Generation(), 1u);
     EXPECT_NE(results[1].Error.find(DecodeFileName(missing)), std::u16string::npos); // names the file
     EXPECT_EQ(&other->Base(), current);
 
