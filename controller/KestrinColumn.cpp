@@ -51,6 +51,11 @@ bool IsColumnID(std::int32_t aValue) noexcept
         && aValue <= static_cast<std::int32_t>(TKySortType::stRevPath);
 }
 
+bool IsAlignment(std::uint8_t aValue) noexcept
+{
+    return aValue <= static_cast<std::uint8_t>(TKyAlignment::taCenter);
+}
+
 } // namespace
 
 TKyColumnItem::TKyColumnItem(std::u16string aCaption,
@@ -64,6 +69,15 @@ TKyColumnItem::TKyColumnItem(std::u16string aCaption,
     , Alignment(aAlignment)
     , fVisible(aVisible)
 {
+}
+
+TKyAlignment TKyColumnItem::DefaultAlignment(TKySortType aID) noexcept
+{
+    for (const TDefaultColumn& column : kDefaultColumns) {
+        if (column.ID == aID)
+            return column.Alignment;
+    }
+    return TKyAlignment::taLeftJustify;
 }
 
 void TKyColumnItem::SetVisible(bool aValue)
@@ -94,7 +108,7 @@ bool TKyColumnItem::LoadFromStream(TKyReadStream& aStream)
     Size = size;
     fVisible = visible;
     ID = static_cast<TKySortType>(id);
-    Alignment = TKyAlignment::taLeftJustify;
+    Alignment = DefaultAlignment(ID);
     return true;
 }
 
@@ -218,6 +232,9 @@ void TKyColumnList::SaveToStream(TKyWriteStream& aStream) const
     aStream.WriteI32(Count());
     for (const auto& item : fItems)
         item->SaveToStream(aStream);
+    aStream.WriteI32(Count());
+    for (const auto& item : fItems)
+        aStream.WriteU8(static_cast<std::uint8_t>(item->Alignment));
 }
 
 bool TKyColumnList::LoadFromStream(TKyReadStream& aStream)
@@ -233,6 +250,17 @@ bool TKyColumnList::LoadFromStream(TKyReadStream& aStream)
             return false;
         Bind(*item);
         items.push_back(std::move(item));
+    }
+    if (aStream.Remaining() > 0) {
+        std::int32_t alignments = 0;
+        if (!aStream.ReadI32(alignments) || alignments != count)
+            return false;
+        for (const auto& item : items) {
+            std::uint8_t alignment = 0;
+            if (!aStream.ReadU8(alignment) || !IsAlignment(alignment))
+                return false;
+            item->Alignment = static_cast<TKyAlignment>(alignment);
+        }
     }
     fItems = std::move(items);
     SetListViewColumn(fListView);

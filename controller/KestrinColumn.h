@@ -23,10 +23,13 @@ public:
     TKyColumnItem& operator=(const TKyColumnItem&) = delete;
 
     // One record of the stored layout: caption as a stream text, width (i32), visible (u8), ID (i32). The
-    // alignment is not stored: an item read back is left-aligned.
+    // alignment is kept after all records (see TKyColumnList); an item read back has its column's default.
     void SaveToStream(TKyWriteStream& aStream) const;
     // False, the item unchanged, for a record that ends early or names no known column.
     [[nodiscard]] bool LoadFromStream(TKyReadStream& aStream);
+
+    // The alignment a fresh layout gives the column aID: sizes and counts right, everything else left.
+    static TKyAlignment DefaultAlignment(TKySortType aID) noexcept;
 
     bool Visible() const noexcept { return fVisible; }
     void SetVisible(bool aValue); // raises OnChange
@@ -80,10 +83,13 @@ public:
     TKyListViewColumns* ListView() const noexcept { return fListView; }
     void SetListView(TKyListViewColumns* aValue);
 
-    // Count (i32), then each item's record in list order.
+    // Count N (i32), then each item's record in list order, then the alignments: N again (i32) and one byte per
+    // item in list order. Readers that know no alignments stop after the records.
     void SaveToStream(TKyWriteStream& aStream) const;
-    // Replaces the items by the stream's and rebuilds the header. False, the list and header unchanged, for a
-    // damaged stream: a negative or impossible count, a record that ends early or an unknown column ID.
+    // Replaces the items by the stream's and rebuilds the header; a stream that ends after the records (as older
+    // versions wrote it) gives every column its default alignment. False, the list and header unchanged, for a
+    // damaged stream: a negative or impossible count, a record that ends early, an unknown column ID, or
+    // alignments that are cut short, counted wrong or unknown.
     [[nodiscard]] bool LoadFromStream(TKyReadStream& aStream);
 
     std::function<void(TKyColumnList& aSender)> OnChange; // an item was shown or hidden

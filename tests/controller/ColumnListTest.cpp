@@ -95,14 +95,17 @@ TEST(ColumnList, RecordBytesOfOneColumn)
 {
     TKyColumnList list;
     list.AddColumnItem(u"名前", 200, TKySortType::stName, true, TKyAlignment::taRightJustify);
-    const Bytes expected = {1, 0, 0, 0, 4, 0, 0, 0, 0x0D, 0x54, 0x4D, 0x52, 200, 0, 0, 0, 1, 1, 0, 0, 0};
+    // The record, then the alignments: their count and one byte each.
+    const Bytes expected = {1, 0, 0, 0, 4, 0, 0, 0, 0x0D, 0x54, 0x4D, 0x52, 200, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
     EXPECT_EQ(Save(list), expected);
 }
 
-TEST(ColumnList, DefaultLayoutReadsBackLeftAlignedWithPathsHidden)
+// Every column once turned left-aligned after the first save; now each keeps its own alignment.
+TEST(ColumnList, DefaultLayoutReadsBackWithItsAlignmentsAndPathsHidden)
 {
     TKyColumnList defaults;
     defaults.AddDefaultColumns();
+    defaults.ColumnItem(1).Alignment = TKyAlignment::taCenter; // as a user's layout may have it
     const Bytes bytes = Save(defaults);
 
     TFakeHeader header;
@@ -110,6 +113,7 @@ TEST(ColumnList, DefaultLayoutReadsBackLeftAlignedWithPathsHidden)
     back.SetListView(&header);
     TKyReadStream in(bytes);
     ASSERT_TRUE(back.LoadFromStream(in));
+    EXPECT_EQ(in.Remaining(), 0u);
     ASSERT_EQ(back.Count(), TKyColumnList::kDefaultCount);
     EXPECT_EQ(Ids(back), Ids(defaults));
     for (std::int32_t i = 0; i < back.Count(); ++i) {
@@ -117,11 +121,35 @@ TEST(ColumnList, DefaultLayoutReadsBackLeftAlignedWithPathsHidden)
         EXPECT_EQ(back.ColumnItem(i).Caption, defaults.ColumnItem(i).Caption);
         EXPECT_EQ(back.ColumnItem(i).Size, defaults.ColumnItem(i).Size);
         EXPECT_EQ(back.ColumnItem(i).Visible(), i < 6);
-        EXPECT_EQ(back.ColumnItem(i).Alignment, TKyAlignment::taLeftJustify); // the stream keeps no alignment
+        EXPECT_EQ(back.ColumnItem(i).Alignment, defaults.ColumnItem(i).Alignment);
     }
-    EXPECT_EQ(defaults.ColumnItem(3).Alignment, TKyAlignment::taRightJustify); // sizes before the first save
     EXPECT_EQ(header.Captions(),
               (std::vector<std::u16string>{u"名前", u"種類", u"更新日時", u"サイズ", u"フォルダ", u"ファイル数"}));
+    const TKyAlignment L = TKyAlignment::taLeftJustify, R = TKyAlignment::taRightJustify;
+    const std::vector<TKyAlignment> expected = {L, TKyAlignment::taCenter, L, R, L, R};
+    for (std::size_t k = 0; k < header.Columns.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(header.Columns[k].Alignment, expected.at(k));
+    }
+}
+
+// Layouts stored by older versions end after the records: each column gets the alignment of its kind.
+TEST(ColumnList, AStoredLayoutWithoutAlignmentsGetsEachColumnsDefault)
+{
+    Bytes old;
+    AppendI32(old, 4);
+    AppendRecord(old, u"サイズ", 80, true, static_cast<std::int32_t>(TKySortType::stSize));
+    AppendRecord(old, u"名前", 200, true, static_cast<std::int32_t>(TKySortType::stName));
+    AppendRecord(old, u"ファイル数", 60, false, static_cast<std::int32_t>(TKySortType::stCount));
+    AppendRecord(old, u"なし", 10, true, static_cast<std::int32_t>(TKySortType::stNone));
+    TKyColumnList list;
+    TKyReadStream in(old);
+    ASSERT_TRUE(list.LoadFromStream(in));
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.ColumnItem(0).Alignment, TKyAlignment::taRightJustify);
+    EXPECT_EQ(list.ColumnItem(1).Alignment, TKyAlignment::taLeftJustify);
+    EXPECT_EQ(list.ColumnItem(2).Alignment, TKyAlignment::taRightJustify);
+    EXPECT_EQ(list.ColumnItem(3).Alignment, TKyAlignment::taLeftJustify);
 }
 
 // The user shows the path, moves it up, hides the date and drags a divider; all of it comes back through the
@@ -203,6 +231,15 @@ TEST(ColumnList, DamagedStreamsAreRefusedAndTheLayoutKept)
     negativeCaption.push_back(1);
     AppendI32(negativeCaption, 1);
     cases.push_back({"negative caption length", negativeCaption});
+    for (const std::int32_t alignments : {0, 7, -1}) {
+        Bytes miscounted(good.begin(), good.end() - 12); // the records only
+        AppendI32(miscounted, alignments);
+        miscounted.insert(miscounted.end(), 8, 0);
+        cases.push_back({"alignments counted wrong", miscounted});
+    }
+    Bytes unknownAlignment = good;
+    unknownAlignment.back() = 3;
+    cases.push_back({"unknown alignment", unknownAlignment});
     for (const std::int32_t id : {-1, 9, 1000}) {
         Bytes unknown;
         AppendI32(unknown, 1);

@@ -77,6 +77,7 @@ TEST_F(VexaPropertyTest, EverySettingComesBackInAFreshController)
     EXPECT_EQ(fresh->FileHistory.Strings(1), u"/data/old.vexa");
     EXPECT_EQ(fresh->FileHistory.Strings(2), u"/data/Old.vexa");
     EXPECT_EQ(Layout(fresh->Columns), layout);
+    EXPECT_EQ(fresh->Columns.ColumnItem(3).Alignment, TKyAlignment::taRightJustify); // sizes stay right-aligned
     EXPECT_EQ(fresh->ListView->ColumnCount(), 7);
     EXPECT_EQ(fresh->ListView->ColumnWidth(6), 333);
     EXPECT_EQ(fresh->Popup.MenuItem_Property_ListView_Sort()->actions().size(), 7);
