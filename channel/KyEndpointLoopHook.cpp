@@ -15,8 +15,7 @@ TKyEndpointLoopHook::TKyEndpointLoopHook(TKyMessageEndpoint& aEndpoint, TKyMainT
     : fEndpoint(aEndpoint)
     , fDispatcher(aDispatcher)
     , fReceiver(aDispatcher.Register())
-    , fPostDescriptor(aEndpoint.PostDescriptor())
-    , fSendDescriptor(aEndpoint.SendDescriptor())
+    , fDescriptor(aEndpoint.Descriptor())
     , fWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     fWatcher = std::jthread([this](std::stop_token aStop) {
@@ -39,11 +38,12 @@ TKyEndpointLoopHook::~TKyEndpointLoopHook()
 void TKyEndpointLoopHook::Watch(std::stop_token aStop)
 {
     while (!aStop.stop_requested() && fWake >= 0) {
-        std::array<pollfd, 3> watched{{{fPostDescriptor, POLLIN, 0}, {fSendDescriptor, POLLIN, 0}, {fWake, POLLIN, 0}}};
+        std::array<pollfd, 2> watched{{{fDescriptor, POLLIN, 0}, {fWake, POLLIN, 0}}};
         const int ready = ::poll(watched.data(), watched.size(), -1);
+        // The watcher has no signal of its own to stop for; the main thread ends it through fWake.
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0 || watched[2].revents != 0 || aStop.stop_requested())
+        if (ready < 0 || watched[1].revents != 0 || aStop.stop_requested())
             return;
         // Waits until the main thread has taken what arrived, so the same arrival is not reported twice.
         if (!fDispatcher.Send(fReceiver, [this] {

@@ -26,8 +26,7 @@ private:
     TKyMessageEndpoint& fEndpoint;
     TKyMainThreadDispatcher& fDispatcher;
     const TKyReceiverId fReceiver;
-    const int fPostDescriptor; // read by the watcher; copied so that it never reads the endpoint
-    const int fSendDescriptor;
+    const int fDescriptor; // read by the watcher; copied so that it never reads the endpoint
     int fWake = -1; // eventfd that ends the watcher's wait
     std::jthread fWatcher;
 };

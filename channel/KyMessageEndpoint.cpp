@@ -1,14 +1,20 @@
 #include "channel/KyMessageEndpoint.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <set>
+#include <span>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,13 +32,18 @@ namespace
 constexpr std::uint32_t kFrameMagic = 0x314D5856; // "VXM1"
 constexpr std::size_t kHeaderSize = 40;
 constexpr int kListenBacklog = 64;
-constexpr int kFrameTimeoutSeconds = 2; // a peer that connects but stalls cannot hold the receiver longer
 constexpr int kNameClaimTries = 4;
+constexpr int kLockTries = 4;
 constexpr int kProcessLimit = 64; // per call, so that a flood cannot starve the caller's event loop
+// Connections holding part of a frame; past this the oldest goes, so that stalled peers cannot pile up.
+constexpr std::size_t kMaxConnections = 64;
 constexpr char kEndpointPrefix[] = "ep-";
 constexpr char kPostSuffix[] = ".post";
 constexpr char kSendSuffix[] = ".send";
+constexpr char kLockSuffix[] = ".lock";
 constexpr std::uint8_t kHandledByte = 1;
+
+using TClock = std::chrono::steady_clock;
 
 std::atomic<std::uint32_t> gNextSerial{1};
 
@@ -62,9 +73,14 @@ std::string EndpointStem(TKyEndpointHandle aHandle)
     return kEndpointPrefix + std::to_string(aHandle);
 }
 
+std::string EndpointPath(const std::string& aFolder, TKyEndpointHandle aHandle, const char* aSuffix)
+{
+    return KyRuntimePath(aFolder, EndpointStem(aHandle) + aSuffix);
+}
+
 std::string SocketPath(const std::string& aFolder, TKyEndpointHandle aHandle, bool aSent)
 {
-    return KyRuntimePath(aFolder, EndpointStem(aHandle) + (aSent ? kSendSuffix : kPostSuffix));
+    return EndpointPath(aFolder, aHandle, aSent ? kSendSuffix : kPostSuffix);
 }
 
 bool MakeAddress(const std::string& aPath, sockaddr_un& aAddress)
@@ -85,12 +101,11 @@ bool PeerIsSameUser(int aSocket) noexcept
         && credentials.uid == ::geteuid();
 }
 
-bool WriteAll(int aSocket, const std::uint8_t* aData, std::size_t aSize) noexcept
+// A signal ends the write: a command that was interrupted must not go on writing.
+bool WriteAll(int aSocket, const std::uint8_t* aData, std::size_t aSize, int aFlags) noexcept
 {
     while (aSize > 0) {
-        const ssize_t written = ::send(aSocket, aData, aSize, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written = ::send(aSocket, aData, aSize, MSG_NOSIGNAL | aFlags);
         if (written <= 0)
             return false;
         aData += written;
@@ -99,36 +114,34 @@ bool WriteAll(int aSocket, const std::uint8_t* aData, std::size_t aSize) noexcep
     return true;
 }
 
-bool ReadAll(int aSocket, std::uint8_t* aData, std::size_t aSize) noexcept
+timeval TimeVal(std::chrono::milliseconds aWait) noexcept
 {
-    while (aSize > 0) {
-        const ssize_t count = ::recv(aSocket, aData, aSize, 0);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        aData += count;
-        aSize -= static_cast<std::size_t>(count);
-    }
-    return true;
+    const auto milliseconds = std::max<std::chrono::milliseconds::rep>(aWait.count(), 1);
+    return timeval{static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
 }
 
-// A connected socket to the target's post or send socket, checked to belong to this user; -1 when none.
-int Connect(TKyEndpointHandle aTarget, bool aSent)
+// A connected socket to the target's post or send socket, checked to belong to this user; -1 when none. With
+// aWait 0 it never blocks (a full backlog fails at once); else a full backlog is waited for up to aWait, and
+// writes on the socket are bounded by it too. A signal ends the wait.
+int Connect(TKyEndpointHandle aTarget, bool aSent, std::chrono::milliseconds aWait)
 {
     if (aTarget == 0)
         return -1;
     sockaddr_un address{};
     if (!MakeAddress(SocketPath(KyRuntimeFolder(), aTarget, aSent), address))
         return -1;
-    TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int blocking = aWait.count() > 0 ? 0 : SOCK_NONBLOCK;
+    TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | blocking, 0));
     if (socket.Get() < 0)
         return -1;
-    int result = 0;
-    do
-        result = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    while (result != 0 && errno == EINTR);
-    if (result != 0 || !PeerIsSameUser(socket.Get()))
+    if (blocking == 0) {
+        // A Unix-domain connect waits for room in the backlog for at most the send time-out.
+        const timeval timeout = TimeVal(aWait);
+        if (::setsockopt(socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout)) != 0)
+            return -1;
+    }
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+        || !PeerIsSameUser(socket.Get()))
         return -1;
     return socket.Release();
 }
@@ -147,12 +160,10 @@ std::vector<std::uint8_t> EncodeFrame(const TKyMessage& aMessage)
     return stream.TakeBytes();
 }
 
-bool ReadFrame(int aSocket, TKyMessage& aMessage)
+// Reads the header into aMessage and returns the size of the data that follows; false for a damaged header.
+bool DecodeHeader(std::span<const std::uint8_t> aHeader, TKyMessage& aMessage, std::size_t& aDataSize)
 {
-    std::array<std::uint8_t, kHeaderSize> header{};
-    if (!ReadAll(aSocket, header.data(), header.size()))
-        return false;
-    TKyReadStream stream(header);
+    TKyReadStream stream(aHeader);
     std::uint32_t magic = 0;
     std::int64_t wParam = 0;
     std::int64_t tag = 0;
@@ -164,38 +175,53 @@ bool ReadFrame(int aSocket, TKyMessage& aMessage)
         return false;
     aMessage.WParam = static_cast<std::uint64_t>(wParam);
     aMessage.DataTag = static_cast<std::uint64_t>(tag);
-    aMessage.Data.resize(dataSize);
-    return ReadAll(aSocket, aMessage.Data.data(), aMessage.Data.size());
+    aDataSize = dataSize;
+    return true;
 }
 
-// Delivers a message and, for a sent one, waits until the receiver reports it handled. Meanwhile aOwnSent, when
-// not -1, is watched and aHandleOwn called whenever a message sent to the caller waits there.
+int RemainingMs(TClock::time_point aDeadline) noexcept
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(aDeadline - TClock::now()).count();
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left, 0, 1000 * 1000));
+}
+
+// Delivers a message and, for a sent one, waits until the receiver reports it handled, at most aWait in all.
+// Meanwhile the descriptors aAddOwn adds are watched and aHandleOwn called whenever one of them is ready.
 bool Deliver(TKyEndpointHandle aTarget,
              const TKyMessage& aMessage,
              bool aSent,
-             int aOwnSent = -1,
+             std::chrono::milliseconds aWait,
+             const std::function<void(std::vector<pollfd>&)>& aAddOwn = {},
              const std::function<void()>& aHandleOwn = {})
 {
-    TDescriptor socket(Connect(aTarget, aSent));
+    const TClock::time_point deadline = TClock::now() + aWait;
+    TDescriptor socket(Connect(aTarget, aSent, aSent ? aWait : std::chrono::milliseconds(0)));
     if (socket.Get() < 0)
         return false;
     const std::vector<std::uint8_t> frame = EncodeFrame(aMessage);
-    if (!WriteAll(socket.Get(), frame.data(), frame.size()))
+    // A post never waits: a fresh connection's buffer takes a frame without data at once.
+    if (!WriteAll(socket.Get(), frame.data(), frame.size(), aSent ? 0 : MSG_DONTWAIT))
         return false;
     if (!aSent)
         return true;
+    std::vector<pollfd> watched;
     for (;;) {
-        std::array<pollfd, 2> watched{{{socket.Get(), POLLIN, 0}, {aOwnSent, POLLIN, 0}}};
-        const int ready = ::poll(watched.data(), watched.size(), -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
+        const int left = RemainingMs(deadline);
+        if (left == 0)
+            return false;
+        watched.assign(1, pollfd{socket.Get(), POLLIN, 0});
+        if (aAddOwn)
+            aAddOwn(watched);
+        // A signal ends the wait as a time-out does: the caller decides whether to go on.
+        if (::poll(watched.data(), watched.size(), left) < 0)
             return false;
         if (watched[0].revents != 0) {
             std::uint8_t handled = 0;
-            return ReadAll(socket.Get(), &handled, 1) && handled == kHandledByte;
+            return ::recv(socket.Get(), &handled, 1, MSG_DONTWAIT) == 1 && handled == kHandledByte;
         }
-        if (watched[1].revents != 0)
+        if (std::any_of(watched.begin() + 1, watched.end(), [](const pollfd& aWatched) {
+                return aWatched.revents != 0;
+            }))
             aHandleOwn();
     }
 }
@@ -226,23 +252,76 @@ TKyEndpointHandle ReadName(const std::string& aNamePath)
     return handle;
 }
 
-// Probes without blocking: a receiver busy with a long request may have a full backlog, and that still means it
-// is there (the socket sits in this user's private folder).
-bool IsAlive(TKyEndpointHandle aHandle)
+enum class TLiveness { Alive, Dead, NoLock };
+
+// Whether the endpoint's lock file is held, without blocking; the lock goes with its process however it ends.
+// With aLock, a dead endpoint's lock file stays open and locked (shared) there, so that it can be removed safely.
+TLiveness ProbeLock(const std::string& aFolder, TKyEndpointHandle aHandle, int* aLock = nullptr)
+{
+    const std::string path = EndpointPath(aFolder, aHandle, kLockSuffix);
+    TDescriptor lock(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock.Get() < 0)
+        return errno == ENOENT ? TLiveness::NoLock : TLiveness::Alive;
+    struct stat status {
+    };
+    // Anything but a lock file of this user's is not trusted to tell either way.
+    if (::fstat(lock.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return TLiveness::Alive;
+    if (::flock(lock.Get(), LOCK_SH | LOCK_NB) != 0)
+        return TLiveness::Alive;
+    if (aLock != nullptr)
+        *aLock = lock.Release();
+    return TLiveness::Dead;
+}
+
+// For an endpoint without a lock file (a program of an older make): the post socket accepts, or its backlog is
+// full, while the endpoint lives. Probes without blocking.
+bool SocketAlive(const std::string& aFolder, TKyEndpointHandle aHandle, bool aSent)
 {
     sockaddr_un address{};
-    if (!MakeAddress(SocketPath(KyRuntimeFolder(), aHandle, false), address))
+    if (!MakeAddress(SocketPath(aFolder, aHandle, aSent), address))
         return false;
     TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.Get() < 0)
-        return false;
-    int result = 0;
-    do
-        result = ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return errno == EAGAIN;
+        return true;
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        return errno != ECONNREFUSED && errno != ENOENT;
     return PeerIsSameUser(socket.Get());
+}
+
+bool Alive(const std::string& aFolder, TKyEndpointHandle aHandle)
+{
+    switch (ProbeLock(aFolder, aHandle)) {
+    case TLiveness::Alive:
+        return true;
+    case TLiveness::Dead:
+        return false;
+    case TLiveness::NoLock:
+        break;
+    }
+    return SocketAlive(aFolder, aHandle, false);
+}
+
+// Creates and locks the endpoint's lock file. A remover that found an old file of the same name unlocked may take
+// the name away between the open and the lock; the file is then made again.
+int MakeLock(const std::string& aFolder, TKyEndpointHandle aHandle)
+{
+    const std::string path = EndpointPath(aFolder, aHandle, kLockSuffix);
+    if (path.empty())
+        return -1;
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        TDescriptor lock(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        struct stat opened {
+        };
+        if (lock.Get() < 0 || ::fstat(lock.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || opened.st_uid != ::geteuid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+            return -1;
+        struct stat named {
+        };
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            return lock.Release();
+    }
+    return -1;
 }
 
 int Listen(const std::string& aPath)
@@ -261,7 +340,117 @@ int Listen(const std::string& aPath)
     return socket.Release();
 }
 
+bool Watch(int aPoll, int aDescriptor) noexcept
+{
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = aDescriptor;
+    return ::epoll_ctl(aPoll, EPOLL_CTL_ADD, aDescriptor, &event) == 0;
+}
+
+int RemoveDeadEndpoints(const std::string& aFolder)
+{
+    DIR* folder = aFolder.empty() ? nullptr : ::opendir(aFolder.c_str());
+    if (folder == nullptr)
+        return 0;
+    std::set<TKyEndpointHandle> stems;
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string_view name(entry->d_name);
+        for (const char* suffix : {kPostSuffix, kSendSuffix, kLockSuffix}) {
+            TKyEndpointHandle handle = 0;
+            if (name.ends_with(suffix) && ParseStem(name.substr(0, name.size() - std::strlen(suffix)), handle))
+                stems.insert(handle);
+        }
+    }
+    ::closedir(folder);
+    int removed = 0;
+    for (const TKyEndpointHandle handle : stems) {
+        int locked = -1;
+        const TLiveness liveness = ProbeLock(aFolder, handle, &locked);
+        const TDescriptor lock(locked);
+        if (liveness == TLiveness::Alive)
+            continue;
+        if (liveness == TLiveness::NoLock
+            && (SocketAlive(aFolder, handle, false) || SocketAlive(aFolder, handle, true)))
+            continue;
+        bool any = false;
+        for (const char* suffix : {kPostSuffix, kSendSuffix}) {
+            const std::string path = EndpointPath(aFolder, handle, suffix);
+            struct stat status {
+            };
+            if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid())
+                any = ::unlink(path.c_str()) == 0 || any;
+        }
+        // Last, and only while it is still the file found unlocked: nobody can have taken it since.
+        struct stat held {
+        };
+        struct stat named {
+        };
+        const std::string lockPath = EndpointPath(aFolder, handle, kLockSuffix);
+        if (lock.Get() >= 0 && ::fstat(lock.Get(), &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            any = ::unlink(lockPath.c_str()) == 0 || any;
+        removed += any ? 1 : 0;
+    }
+    return removed;
+}
+
 } // namespace
+
+struct TKyMessageEndpoint::TConnection {
+    explicit TConnection(int aDescriptor, bool aSent)
+        : Descriptor(aDescriptor)
+        , Bytes(kHeaderSize)
+        , Deadline(TClock::now() + kFrameWait)
+    {
+        Message.Sent = aSent;
+    }
+    ~TConnection()
+    {
+        if (Descriptor >= 0)
+            ::close(Descriptor);
+    }
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    // Reads what has arrived without blocking; false when the connection is to be dropped (closed early, damaged
+    // frame, or stalled past its deadline).
+    bool Read()
+    {
+        while (!Whole) {
+            const ssize_t count = ::recv(Descriptor, Bytes.data() + Have, Bytes.size() - Have, MSG_DONTWAIT);
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return TClock::now() < Deadline;
+            if (count <= 0)
+                return false;
+            Have += static_cast<std::size_t>(count);
+            if (Have < Bytes.size())
+                continue;
+            if (!HaveHeader) {
+                std::size_t dataSize = 0;
+                if (!DecodeHeader(Bytes, Message, dataSize))
+                    return false;
+                HaveHeader = true;
+                Bytes.resize(kHeaderSize + dataSize);
+            }
+            if (Have == Bytes.size()) {
+                Message.Data.assign(Bytes.begin() + kHeaderSize, Bytes.end());
+                Whole = true;
+            }
+        }
+        return true;
+    }
+
+    int Descriptor;
+    std::vector<std::uint8_t> Bytes; // the frame as far as it is wanted: the header, then header and data
+    std::size_t Have = 0;
+    bool HaveHeader = false;
+    bool Whole = false;
+    TKyMessage Message;
+    TClock::time_point Deadline;
+};
+
+TKyMessageEndpoint::TKyMessageEndpoint() = default;
 
 TKyMessageEndpoint::~TKyMessageEndpoint()
 {
@@ -274,11 +463,19 @@ bool TKyMessageEndpoint::Open(std::string_view aName)
     fFolder = KyRuntimeFolder();
     if (fFolder.empty())
         return false;
+    // Endpoints of programs that were killed leave their files; each start clears what has no owner any more.
+    RemoveDeadEndpoints(fFolder);
     const std::uint32_t serial = gNextSerial.fetch_add(1) & 0xFFFFF;
     fHandle = (static_cast<TKyEndpointHandle>(::getpid()) << 20) | serial;
-    fPostListener = Listen(SocketPath(fFolder, fHandle, false));
-    fSendListener = Listen(SocketPath(fFolder, fHandle, true));
-    if (fPostListener < 0 || fSendListener < 0) {
+    // The lock first: sockets that can be seen always have a lock that tells whether they live.
+    fLock = MakeLock(fFolder, fHandle);
+    if (fLock >= 0) {
+        fPostListener = Listen(SocketPath(fFolder, fHandle, false));
+        fSendListener = Listen(SocketPath(fFolder, fHandle, true));
+        fPoll = ::epoll_create1(EPOLL_CLOEXEC);
+    }
+    if (fLock < 0 || fPostListener < 0 || fSendListener < 0 || fPoll < 0 || !Watch(fPoll, fPostListener)
+        || !Watch(fPoll, fSendListener)) {
         Close();
         return false;
     }
@@ -294,7 +491,7 @@ bool TKyMessageEndpoint::Open(std::string_view aName)
         if (errno != EEXIST)
             break;
         const TKyEndpointHandle holder = ReadName(namePath);
-        if (holder != 0 && IsAlive(holder))
+        if (holder != 0 && Alive(fFolder, holder))
             break;
         ::unlink(namePath.c_str());
     }
@@ -310,6 +507,11 @@ void TKyMessageEndpoint::Close() noexcept
             ::unlink(namePath.c_str());
         fName.clear();
     }
+    fConnections.clear();
+    if (fPoll >= 0) {
+        ::close(fPoll);
+        fPoll = -1;
+    }
     for (const bool sent : {false, true}) {
         int& listener = sent ? fSendListener : fPostListener;
         if (listener >= 0) {
@@ -318,52 +520,114 @@ void TKyMessageEndpoint::Close() noexcept
             listener = -1;
         }
     }
+    if (fLock >= 0) {
+        // Removed while still held, so that no remover can have taken it for a dead endpoint's meanwhile.
+        ::unlink(EndpointPath(fFolder, fHandle, kLockSuffix).c_str());
+        ::close(fLock);
+        fLock = -1;
+    }
     fHandle = 0;
 }
 
-bool TKyMessageEndpoint::ProcessOne(int aListener, bool aSent)
+void TKyMessageEndpoint::Drop(std::size_t aIndex) noexcept
 {
-    TDescriptor connection(::accept4(aListener, nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection.Get() < 0)
-        return false;
-    const timeval timeout{kFrameTimeoutSeconds, 0};
-    ::setsockopt(connection.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    ::setsockopt(connection.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    TKyMessage message;
-    // A connection from another user, a probe that only checks liveness or a damaged frame is dropped.
-    if (!PeerIsSameUser(connection.Get()) || !ReadFrame(connection.Get(), message))
-        return true;
-    message.Sent = aSent;
-    if (OnMessage)
-        OnMessage(message);
-    if (aSent)
-        WriteAll(connection.Get(), &kHandledByte, 1);
-    return true;
+    ::epoll_ctl(fPoll, EPOLL_CTL_DEL, fConnections[aIndex]->Descriptor, nullptr);
+    fConnections.erase(fConnections.begin() + static_cast<std::ptrdiff_t>(aIndex));
+}
+
+int TKyMessageEndpoint::Receive(bool aSentOnly)
+{
+    int taken = 0;
+    for (const bool sent : {true, false}) {
+        const int listener = sent ? fSendListener : fPostListener;
+        if (listener < 0 || (aSentOnly && !sent))
+            continue;
+        for (int i = 0; i < kProcessLimit; ++i) {
+            const int descriptor = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (descriptor < 0)
+                break;
+            ++taken;
+            auto connection = std::make_unique<TConnection>(descriptor, sent);
+            // A connection from another user is dropped unread.
+            if (!PeerIsSameUser(descriptor) || !Watch(fPoll, descriptor))
+                continue;
+            fConnections.push_back(std::move(connection));
+            if (fConnections.size() > kMaxConnections)
+                Drop(0);
+        }
+    }
+    for (std::size_t i = fConnections.size(); i-- > 0;) {
+        TConnection& connection = *fConnections[i];
+        if ((aSentOnly && !connection.Message.Sent) || connection.Whole)
+            continue;
+        if (!connection.Read())
+            Drop(i);
+    }
+    return taken;
+}
+
+void TKyMessageEndpoint::Dispatch(bool aSentOnly)
+{
+    // Taken out first: a handler may send, and its wait handles sent messages, which changes the list.
+    std::vector<std::unique_ptr<TConnection>> ready;
+    for (const bool sent : {true, false}) {
+        if (aSentOnly && !sent)
+            continue;
+        for (std::size_t i = 0; i < fConnections.size();) {
+            if (fConnections[i]->Whole && fConnections[i]->Message.Sent == sent) {
+                ::epoll_ctl(fPoll, EPOLL_CTL_DEL, fConnections[i]->Descriptor, nullptr);
+                ready.push_back(std::move(fConnections[i]));
+                fConnections.erase(fConnections.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (const std::unique_ptr<TConnection>& connection : ready) {
+        if (OnMessage)
+            OnMessage(connection->Message);
+        // The sender waits for this byte; one that has given up is not waited for either.
+        if (connection->Message.Sent)
+            WriteAll(connection->Descriptor, &kHandledByte, 1, MSG_DONTWAIT);
+    }
 }
 
 int TKyMessageEndpoint::ProcessPending()
 {
-    int handled = 0;
-    for (int i = 0; i < kProcessLimit && fSendListener >= 0 && ProcessOne(fSendListener, true); ++i)
-        ++handled;
-    for (int i = 0; i < kProcessLimit && fPostListener >= 0 && ProcessOne(fPostListener, false); ++i)
-        ++handled;
-    return handled;
+    if (fPoll < 0)
+        return 0;
+    const int taken = Receive(false);
+    Dispatch(false);
+    return taken;
 }
 
-bool TKyMessageEndpoint::Send(TKyEndpointHandle aTarget, const TKyMessage& aMessage)
+bool TKyMessageEndpoint::Send(TKyEndpointHandle aTarget, const TKyMessage& aMessage, std::chrono::milliseconds aWait)
 {
     // Posted messages stay queued until the caller's event loop comes back to them, as the request the
     // receiver posts while handling this one must not be served inside this call.
-    return Deliver(aTarget, aMessage, true, fSendListener, [this] {
-        for (int i = 0; i < kProcessLimit && ProcessOne(fSendListener, true); ++i) { }
+    const auto addOwn = [this](std::vector<pollfd>& aWatched) {
+        if (fSendListener >= 0)
+            aWatched.push_back({fSendListener, POLLIN, 0});
+        for (const std::unique_ptr<TConnection>& connection : fConnections)
+            if (connection->Message.Sent && !connection->Whole)
+                aWatched.push_back({connection->Descriptor, POLLIN, 0});
+    };
+    return Deliver(aTarget, aMessage, true, aWait, addOwn, [this] {
+        Receive(true);
+        Dispatch(true);
     });
 }
 
 TKyEndpointHandle KyFindEndpoint(std::string_view aName)
 {
-    const TKyEndpointHandle handle = ReadName(KyRuntimePath(KyRuntimeFolder(), aName));
-    return handle != 0 && IsAlive(handle) ? handle : 0;
+    const std::string folder = KyRuntimeFolder();
+    const TKyEndpointHandle handle = ReadName(KyRuntimePath(folder, aName));
+    return handle != 0 && Alive(folder, handle) ? handle : 0;
+}
+
+bool KyEndpointAlive(TKyEndpointHandle aHandle)
+{
+    return aHandle != 0 && Alive(KyRuntimeFolder(), aHandle);
 }
 
 bool KyPostMessage(TKyEndpointHandle aTarget, std::uint32_t aMsg, std::uint64_t aWParam, std::int64_t aLParam)
@@ -372,12 +636,17 @@ bool KyPostMessage(TKyEndpointHandle aTarget, std::uint32_t aMsg, std::uint64_t 
     message.Msg = aMsg;
     message.WParam = aWParam;
     message.LParam = aLParam;
-    return Deliver(aTarget, message, false);
+    return Deliver(aTarget, message, false, std::chrono::milliseconds(0));
 }
 
-bool KySendMessage(TKyEndpointHandle aTarget, const TKyMessage& aMessage)
+bool KySendMessage(TKyEndpointHandle aTarget, const TKyMessage& aMessage, std::chrono::milliseconds aWait)
 {
-    return Deliver(aTarget, aMessage, true);
+    return Deliver(aTarget, aMessage, true, aWait);
+}
+
+int KyRemoveDeadEndpoints()
+{
+    return RemoveDeadEndpoints(KyRuntimeFolder());
 }
 
 } // namespace vexa

@@ -1,7 +1,5 @@
 #include "channel/KyRuntimeLock.h"
 
-#include <cerrno>
-
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -36,11 +34,8 @@ bool TKyRuntimeLock::Lock(bool aExclusive) noexcept
 {
     if (fDescriptor < 0)
         return false;
-    int result = 0;
-    do
-        result = ::flock(fDescriptor, aExclusive ? LOCK_EX : LOCK_SH);
-    while (result != 0 && errno == EINTR);
-    fLocked = result == 0;
+    // A signal ends the wait: an interrupted command must not stay here.
+    fLocked = ::flock(fDescriptor, aExclusive ? LOCK_EX : LOCK_SH) == 0;
     return fLocked;
 }
 

@@ -20,7 +20,7 @@ public:
     [[nodiscard]] bool Open(std::string_view aName, std::string& aReason);
     // Without waiting; false when another process holds a lock that excludes it, or the file is not open.
     [[nodiscard]] bool TryLock(bool aExclusive) noexcept;
-    // Waits for the lock; for locks that others hold only for moments.
+    // Waits for the lock; for locks that others hold only for moments. False also when a signal arrived.
     [[nodiscard]] bool Lock(bool aExclusive) noexcept;
     void Unlock() noexcept;
     bool Locked() const noexcept { return fLocked; }

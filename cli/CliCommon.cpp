@@ -21,9 +21,14 @@ namespace
 
 std::atomic<bool> gInterrupted = false;
 
-extern "C" void OnInterruptSignal(int)
+// The first request is polled by the command, which ends cleanly; a second one ends the process at once, as the
+// signal's default does, should the command not have come round to the first.
+extern "C" void OnInterruptSignal(int aSignal)
 {
-    gInterrupted.store(true);
+    if (gInterrupted.exchange(true)) {
+        ::signal(aSignal, SIG_DFL);
+        ::raise(aSignal);
+    }
 }
 
 void WriteBytes(std::FILE* aStream, const std::string& aBytes)

@@ -270,12 +270,6 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
         return kExitFailed;
     }
     client->Handle = endpoint.Handle();
-    client->OnProcessMessages = [&loop, &client](std::chrono::milliseconds aTimeout) {
-        loop.ProcessEvents(aTimeout);
-        // Ctrl+C also ends a wait for the server or for another run's turn at the region.
-        if (Interrupted())
-            client->Clear();
-    };
     client->SetDBSave(true);
     if (!client->SetDB(options.Cache, options.Width, options.Height)) {
         PrintError(CacheError(options.Cache, client->DBError()));
@@ -297,6 +291,8 @@ int RunThumbnails(const std::vector<std::string>& aArgs)
     for (int i = 0; i < result.Count(); ++i)
         client->GetThumbnail(*result.GetFile(i), imageList, false);
 
+    // The client never blocks: waits for the server, for another run's turn at the region and for answers all go
+    // through this loop, which looks at Ctrl+C and termination requests at least every 100 ms.
     auto lastWatch = std::chrono::steady_clock::now();
     while (!client->Idle() && !Interrupted()) {
         loop.ProcessEvents(std::chrono::milliseconds(100));

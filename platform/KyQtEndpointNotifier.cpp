@@ -4,13 +4,11 @@ namespace vexa
 {
 
 TKyQtEndpointNotifier::TKyQtEndpointNotifier(TKyMessageEndpoint& aEndpoint)
-    : fPost(std::make_unique<QSocketNotifier>(aEndpoint.PostDescriptor(), QSocketNotifier::Read))
-    , fSend(std::make_unique<QSocketNotifier>(aEndpoint.SendDescriptor(), QSocketNotifier::Read))
+    : fNotifier(std::make_unique<QSocketNotifier>(aEndpoint.Descriptor(), QSocketNotifier::Read))
 {
-    for (QSocketNotifier* notifier : {fPost.get(), fSend.get()})
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&aEndpoint] {
-            aEndpoint.ProcessPending();
-        });
+    QObject::connect(fNotifier.get(), &QSocketNotifier::activated, fNotifier.get(), [&aEndpoint] {
+        aEndpoint.ProcessPending();
+    });
 }
 
 TKyQtEndpointNotifier::~TKyQtEndpointNotifier() = default;

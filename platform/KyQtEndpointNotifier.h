@@ -9,8 +9,8 @@
 namespace vexa
 {
 
-// Connects an endpoint to Qt's event loop of the thread that creates it: what arrives is handled there.
-// The endpoint must outlive the notifier.
+// Connects an endpoint to Qt's event loop of the thread that creates it: what arrives is handled there, and never
+// waited for (a peer that stalls holds nothing). The endpoint must outlive the notifier.
 class TKyQtEndpointNotifier final
 {
 public:
@@ -20,8 +20,7 @@ public:
     TKyQtEndpointNotifier& operator=(const TKyQtEndpointNotifier&) = delete;
 
 private:
-    std::unique_ptr<QSocketNotifier> fPost;
-    std::unique_ptr<QSocketNotifier> fSend;
+    std::unique_ptr<QSocketNotifier> fNotifier;
 };
 
 } // namespace vexa

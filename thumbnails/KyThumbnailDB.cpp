@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -75,18 +74,28 @@ bool ServerExecute(TKyProcessStarter& aStarter, const std::string& aFolder)
 TKyThumbnailDB::TKyThumbnailDB(TKyMainThreadDispatcher& aDispatcher, TKyProcessStarter& aStarter)
     : fStrm(std::make_unique<TCommonMemoryStream>(Thumbnail_StreamName, Thumbnail_StreamSize))
     , fDispatcher(aDispatcher)
+    , fReceiver(aDispatcher.Register())
     , fStarter(aStarter)
 {
     ServerFolder = KyProgramFolder();
     std::string reason;
+    // The clients lock is held exclusively only for a moment, by a server that checks whether clients remain.
     if (!fRegionLock.Open(Thumbnail_RegionLockName, reason) || !fRegionWaitLock.Open(Thumbnail_RegionWaitName, reason)
         || !fClientsLock.Open(Thumbnail_ClientsLockName, reason) || !CheckLockFile(Opticor_MutexName, reason)
-        || !fClientsLock.Lock(false))
+        || !(fClientsLock.TryLock(false) || fClientsLock.Lock(false))) {
+        aDispatcher.Withdraw(fReceiver);
         throw ECommonMemoryError(KyCommonMemoryOpenText(Thumbnail_StreamName), reason);
+    }
+    fTimer = std::make_unique<TKyDispatchTimer>(aDispatcher, [this] {
+        On_Timer();
+    });
 }
 
 TKyThumbnailDB::~TKyThumbnailDB()
 {
+    fDispatcher.Withdraw(fReceiver);
+    fTimer.reset();
+    StopWaiting();
     fThumbnailItemList.Clear();
     // Left first, so that the server sees whether other clients remain when the close arrives.
     fClientsLock.Unlock();
@@ -244,10 +253,12 @@ void TKyThumbnailDB::On_DB_GetImgItem(TKyDB& aSender, TKyImgItem& aImgItem)
 void TKyThumbnailDB::RequestServer()
 {
     bool dropped = false;
-    while (!fThumbnailItemListServer.InProcess && fThumbnailItemListServer.Count() > 0) {
+    while (fStage == TServerStage::Idle && !fThumbnailItemListServer.InProcess
+           && fThumbnailItemListServer.Count() > 0) {
         fServerItem = fThumbnailItemListServer.ExtractLast();
         fServerResendCount = 0;
         fThumbnailItemListServer.InProcess = true;
+        fPostDeadline = Now() + AnswerWait + ServerWait;
         if (SendToServer())
             return;
         DropServerItem();
@@ -258,58 +269,152 @@ void TKyThumbnailDB::RequestServer()
         Request();
 }
 
-TKyEndpointHandle TKyThumbnailDB::WaitForServer()
+void TKyThumbnailDB::Wait(TServerStage aStage, std::chrono::milliseconds aPoll)
 {
-    TKyEndpointHandle server = KyFindEndpoint(Opticor_EndpointName);
-    if (server != 0 || !ServerExecute(fStarter, ServerFolder))
-        return server;
-    const TClock::time_point deadline = Now() + ServerWait;
-    int restarts = 0;
-    fServerWaiting = true;
-    while ((server = KyFindEndpoint(Opticor_EndpointName)) == 0 && Now() < deadline && fServerItem) {
+    fStage = aStage;
+    fTimer->Start(aPoll);
+}
+
+bool TKyThumbnailDB::WaitingStage() const noexcept
+{
+    return fStage == TServerStage::Starting || fStage == TServerStage::Region || fStage == TServerStage::Busy;
+}
+
+void TKyThumbnailDB::StopWaiting() noexcept
+{
+    if (!WaitingStage())
+        return;
+    if (fTimer)
+        fTimer->Stop();
+    if (fRegionWaitLock.Locked())
+        fRegionWaitLock.Unlock();
+    fStage = TServerStage::Idle;
+}
+
+bool TKyThumbnailDB::SendToServer()
+{
+    fStage = TServerStage::Idle;
+    // A path no request can carry gets no picture, and no server is started for it.
+    if (!fServerItem || fServerItem->KyFile->Path().size() > Thumbnail_PathMaxUnits)
+        return false;
+    if (KyFindEndpoint(Opticor_EndpointName) != 0)
+        return TakeRegion();
+    if (!ServerExecute(fStarter, ServerFolder))
+        return false;
+    fWaitDeadline = Now() + ServerWait;
+    fServerRestarts = 0;
+    Wait(TServerStage::Starting, kServerPoll);
+    return true;
+}
+
+bool TKyThumbnailDB::TakeRegion()
+{
+    // A client that has just let go while others wait lets one of them go first, so that none waits for long.
+    const bool yield = std::exchange(fRegionYield, false);
+    if (!yield && fRegionLock.TryLock(true)) {
+        if (fRegionWaitLock.Locked())
+            fRegionWaitLock.Unlock();
+        return PostRequest();
+    }
+    // Another client's request and answer are in the region; its holder lets go once it has read the answer.
+    if (Now() >= fPostDeadline)
+        return false;
+    // Held shared while waiting, so that the holder knows to let a waiter go first; a moment's contention only
+    // costs that courtesy.
+    if (!fRegionWaitLock.Locked())
+        static_cast<void>(fRegionWaitLock.TryLock(false));
+    Wait(TServerStage::Region, kRegionPoll);
+    return true;
+}
+
+bool TKyThumbnailDB::PostRequest()
+{
+    fStage = TServerStage::Idle;
+    const TKyEndpointHandle server = KyFindEndpoint(Opticor_EndpointName);
+    if (server == 0) {
+        // The server ended while the region was awaited.
+        UnlockRegion();
+        return SendAgain();
+    }
+    const TKyThumbnailItem& item = *fServerItem;
+    TKyCDRequest record;
+    record.Width = item.ImageList->Width();
+    record.Height = item.ImageList->Height();
+    record.Data = NewToken();
+    record.ImageList =
+        item.AddImageList ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item.ImageList)) : 0;
+    record.Style = IsSpecialIcon(item.KyFile->Ext()) ? 1 : 0;
+    if (!KyWriteCDRequest(*fStrm, record, item.KyFile->Path())) {
+        UnlockRegion();
+        return false;
+    }
+    if (!KyPostMessage(server, FM_THUMBNAIL, Handle, 0)) {
+        // Nobody else may write the region while this client waits for room at the server.
+        UnlockRegion();
+        if (!KyEndpointAlive(server))
+            return SendAgain(); // it ended between being found and being asked
+        // Its backlog is full: it is busy with long requests, or stopped. Asked again shortly.
+        if (Now() >= fPostDeadline)
+            return false;
+        Wait(TServerStage::Busy, kServerPoll);
+        return true;
+    }
+    fServerToken = record.Data;
+    fServerTarget = server;
+    fServerDeadline = Now() + AnswerWait;
+    fServerCloseAsked = false;
+    fStage = TServerStage::Posted;
+    return true;
+}
+
+bool TKyThumbnailDB::SendAgain()
+{
+    // Servers that keep ending on one request (a file that brings them down) get no more chances.
+    return fServerResendCount++ < ServerResends && SendToServer();
+}
+
+void TKyThumbnailDB::On_Timer()
+{
+    bool going = true;
+    switch (fStage) {
+    case TServerStage::Starting:
+        if (KyFindEndpoint(Opticor_EndpointName) != 0) {
+            going = TakeRegion();
+            break;
+        }
         // Started while the old server was still ending, it found the single-instance lock taken and ended; or the
         // lock has become unusable since this client was made, and no server can start until it is mended.
         if (fStarter.LastEnded()) {
             std::string reason;
-            if (!CheckLockFile(Opticor_MutexName, reason))
+            if (!CheckLockFile(Opticor_MutexName, reason)) {
+                going = false;
                 break;
-            if (restarts < kServerRestarts) {
-                ++restarts;
+            }
+            if (fServerRestarts < kServerRestarts) {
+                ++fServerRestarts;
                 static_cast<void>(ServerExecute(fStarter, ServerFolder));
             }
         }
-        if (OnProcessMessages)
-            OnProcessMessages(kServerPoll);
-        else
-            std::this_thread::sleep_for(kServerPoll);
+        going = Now() < fWaitDeadline;
+        if (going)
+            Wait(TServerStage::Starting, kServerPoll);
+        break;
+    case TServerStage::Region:
+        going = TakeRegion();
+        break;
+    case TServerStage::Busy:
+        going = SendToServer();
+        break;
+    case TServerStage::Idle:
+    case TServerStage::Posted:
+        return;
     }
-    fServerWaiting = false;
-    return server;
-}
-
-bool TKyThumbnailDB::LockRegion()
-{
-    if (fRegionLock.Locked())
-        return true;
-    // A client that has just let go while others wait lets one of them go first, so that none waits for long.
-    const bool yield = std::exchange(fRegionYield, false);
-    if (!yield && fRegionLock.TryLock(true))
-        return true;
-    // Another client's request and answer are in the region; its holder lets go once it has read the answer.
-    const TClock::time_point deadline = Now() + AnswerWait + ServerWait;
-    fServerWaiting = true;
-    static_cast<void>(fRegionWaitLock.Lock(false));
-    do {
-        if (OnProcessMessages)
-            OnProcessMessages(kRegionPoll);
-        else
-            std::this_thread::sleep_for(kRegionPoll);
-    } while (!fRegionLock.TryLock(true) && Now() < deadline && fServerItem);
-    fRegionWaitLock.Unlock();
-    fServerWaiting = false;
-    if (fRegionLock.Locked() && !fServerItem)
-        fRegionLock.Unlock();
-    return fRegionLock.Locked();
+    if (going)
+        return;
+    StopWaiting();
+    fStage = TServerStage::Idle;
+    DropServerItem();
+    Request();
 }
 
 void TKyThumbnailDB::UnlockRegion() noexcept
@@ -326,44 +431,9 @@ void TKyThumbnailDB::EndServerRequest() noexcept
 {
     fServerToken = 0;
     fServerTarget = 0;
+    if (fStage == TServerStage::Posted)
+        fStage = TServerStage::Idle;
     UnlockRegion();
-}
-
-bool TKyThumbnailDB::SendToServer()
-{
-    // A path no request can carry gets no picture, and no server is started for it.
-    if (fServerItem && fServerItem->KyFile->Path().size() > Thumbnail_PathMaxUnits)
-        return false;
-    if (!LockRegion())
-        return false;
-    const TKyEndpointHandle server = WaitForServer();
-    // Clear while the server was awaited took the item.
-    if (!fServerItem || server == 0) {
-        UnlockRegion();
-        return false;
-    }
-    const TKyThumbnailItem& item = *fServerItem;
-    TKyCDRequest record;
-    record.Width = item.ImageList->Width();
-    record.Height = item.ImageList->Height();
-    record.Data = NewToken();
-    record.ImageList =
-        item.AddImageList ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item.ImageList)) : 0;
-    record.Style = IsSpecialIcon(item.KyFile->Ext()) ? 1 : 0;
-    if (!KyWriteCDRequest(*fStrm, record, item.KyFile->Path())) {
-        UnlockRegion();
-        return false;
-    }
-    if (!KyPostMessage(server, FM_THUMBNAIL, Handle, 0)) {
-        // The server ended between being found and being asked.
-        UnlockRegion();
-        return fServerResendCount++ < ServerResends && SendToServer();
-    }
-    fServerToken = record.Data;
-    fServerTarget = server;
-    fServerDeadline = Now() + AnswerWait;
-    fServerCloseAsked = false;
-    return true;
 }
 
 void TKyThumbnailDB::DropServerItem()
@@ -380,9 +450,9 @@ void TKyThumbnailDB::DropServerItem()
 void TKyThumbnailDB::On_Server_Ended()
 {
     EndServerRequest();
-    // Servers that keep ending on one request (a file that brings them down) get no more chances.
-    if (fServerItem && fServerResendCount++ < ServerResends && SendToServer())
+    if (fServerItem && SendAgain())
         return;
+    StopWaiting();
     DropServerItem();
     Request();
 }
@@ -400,6 +470,7 @@ void TKyThumbnailDB::SetThumbnail(bool aSucceed)
         return;
     fServerToken = 0;
     fServerTarget = 0;
+    fStage = TServerStage::Idle;
     TKyPicture bmp;
     const std::uint8_t* memory = fStrm->Memory() + Thumbnail_AnswerOffset;
     TKyReadStream answer(
@@ -431,10 +502,14 @@ void TKyThumbnailDB::SetThumbnail(bool aSucceed)
 void TKyThumbnailDB::Next()
 {
     // The answer handled was not the one awaited.
-    if (fServerToken != 0 || fServerWaiting)
+    if (fServerToken != 0 || fStage != TServerStage::Idle)
         return;
     fThumbnailItemListServer.InProcess = false;
-    Request();
+    // From the event loop: the server waits until the answer's handler has returned, and the next request must not
+    // keep it waiting.
+    fDispatcher.Post(fReceiver, [this] {
+        Request();
+    });
 }
 
 void TKyThumbnailDB::Clear()
@@ -444,8 +519,10 @@ void TKyThumbnailDB::Clear()
     fLookupToken = 0;
     fThumbnailItemListServer.Clear();
     fServerItem.reset();
+    // A request not posted yet is simply forgotten.
+    StopWaiting();
     // The answer to a request already posted would read whatever record is in the channel then.
-    if (fServerToken != 0 || fServerWaiting)
+    if (fServerToken != 0)
         fThumbnailItemListServer.InProcess = true;
     if (OnRequest)
         OnRequest(*this);
@@ -462,9 +539,9 @@ void TKyThumbnailDB::Watch()
         return;
     }
     if (!fServerCloseAsked && Now() >= fServerDeadline) {
-        // A new request must not be written while this server may still answer, so it is closed, not bypassed.
-        fServerCloseAsked = true;
-        static_cast<void>(KyPostMessage(fServerTarget, WM_CLOSE, 0, Opticor_CloseOverdue));
+        // A new request must not be written while this server may still answer, so it is closed, not bypassed. A
+        // server that cannot take the close now (stopped, its backlog full) is asked again at the next Watch.
+        fServerCloseAsked = KyPostMessage(fServerTarget, WM_CLOSE, 0, Opticor_CloseOverdue);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "channel/KyMessageEndpoint.h"
 #include "channel/KyRuntimeLock.h"
 #include "support/KyDispatcher.h"
+#include "thumbnails/KyDispatchTimer.h"
 #include "thumbnails/KyProcessStart.h"
 #include "thumbnails/UKyDB.h"
 #include "thumbnails/UKyThumbnail.h"
@@ -51,9 +52,14 @@ public:
 // Clear. Answers are matched to their request by a serial number written into the record, never by a reference.
 //
 // Several clients (the window, command-line runs) share one server and one region. A client writes the region
-// only while it holds the region lock, which it keeps until its answer has been read or its server has ended; it
-// holds the clients lock shared for its whole life, so that its close does not end a server others still use. A
-// request whose server ends before answering goes to a new server.
+// only while it holds the region lock, which it takes only once its server is running and keeps until its answer
+// has been read or its server has ended; it holds the clients lock shared for its whole life, so that its close
+// does not end a server others still use. A request whose server ends before answering goes to a new server.
+//
+// Nothing here sleeps or blocks on the caller's thread: a starting server, the region held by another client and a
+// server too busy to take a request are awaited through the dispatcher (a timer's calls), and the answer is
+// handled as it arrives. After an answer the next request goes out from the event loop, once the answer's
+// handler has returned and the server has been told it was handled.
 class TKyThumbnailDB final
 {
 public:
@@ -82,7 +88,8 @@ public:
     void ResetThumbnail(TKyFile& aFile, TKyImageListIcon& aImageList);
     // The server's answer. An answer whose record is not the one outstanding is ignored.
     void SetThumbnail(bool aSucceed);
-    // After an answer was handled: the server queue goes on, unless the answer was not the outstanding one's.
+    // After an answer was handled: the server queue goes on (from the event loop), unless the answer was not the
+    // outstanding one's.
     void Next();
     // Empties both queues and forgets the look-up and server request outstanding. The server queue stays busy
     // while the server may still answer a request already posted, as the answer reads the channel's record.
@@ -104,11 +111,11 @@ public:
     TKyEndpointHandle Handle = 0; // the owner's endpoint, where answers are sent
     std::string ServerFolder; // bytes; where the server program is; the running program's own folder
     std::chrono::milliseconds ServerWait{10000}; // for a started server's endpoint to appear
-    std::chrono::milliseconds AnswerWait{60000}; // for a posted request's answer, before the server is closed
+    // For a posted request's answer, before the server is closed; a request not posted within AnswerWait +
+    // ServerWait (the region held by others, a server too busy to take it) is given up.
+    std::chrono::milliseconds AnswerWait{60000};
     std::int32_t ServerResends = 3; // times a request goes to a new server after its server ended unanswered
     std::function<TClock::time_point()> Clock; // steady_clock::now unless a test sets it
-    // Runs the owner's pending work for up to the given time while the server is awaited; sleeps when unbound.
-    std::function<void(std::chrono::milliseconds aTimeout)> OnProcessMessages;
 
     // A cached picture for a request that wants it in its icon list.
     std::function<void(TKyThumbnailDB& aSender, TKyPicture& aBmp, TKyImageListIcon& aImageList, TKyFile& aFile)>
@@ -117,13 +124,27 @@ public:
     std::function<void(TKyThumbnailDB& aSender)> OnRequest;
 
 private:
+    // Where the outstanding server request is.
+    enum class TServerStage {
+        Idle, // none, or one forgotten by Clear whose answer may still come (the server queue stays busy)
+        Starting, // its server was started and is awaited
+        Region, // its server runs; another client's request is in the region
+        Busy, // its server took no more connections; tried again shortly
+        Posted, // written and posted; the answer is awaited
+    };
+
     void Request();
     void RequestOnce();
     void RequestServer();
-    // Writes and posts the request for fServerItem; false when no server could be reached.
-    bool SendToServer();
-    TKyEndpointHandle WaitForServer();
-    bool LockRegion(); // waits, as for the server, until this client may write the region; false: gave up
+    // Each step goes on with fServerItem as far as it can without waiting; false when the item is to be given up.
+    bool SendToServer(); // finds or starts the server
+    bool TakeRegion(); // the server runs: the region, when no other client has it
+    bool PostRequest(); // the region is held: writes and posts the record
+    bool SendAgain(); // the server ended before taking the request: a new one, while resends are left
+    void Wait(TServerStage aStage, std::chrono::milliseconds aPoll);
+    void On_Timer();
+    bool WaitingStage() const noexcept;
+    void StopWaiting() noexcept; // leaves a waiting stage without posting
     void UnlockRegion() noexcept;
     void EndServerRequest() noexcept; // no answer is awaited any more: the region is free for others
     void On_Server_Ended(); // the server that had the request ended without answering
@@ -141,6 +162,7 @@ private:
     std::unique_ptr<TCommonMemoryStream> fStrm;
     std::string fPath; // bytes; empty until set
     TKyMainThreadDispatcher& fDispatcher;
+    const TKyReceiverId fReceiver; // for the step after an answer
     TKyProcessStarter& fStarter;
 
     std::unique_ptr<TKyThumbnailItem> fLookupItem; // the look-up outstanding; nullptr once forgotten
@@ -149,13 +171,17 @@ private:
     std::uint64_t fServerToken = 0; // Data of the record posted and not answered yet; 0: none
     TKyEndpointHandle fServerTarget = 0; // the server it was posted to
     TClock::time_point fServerDeadline{};
+    TServerStage fStage = TServerStage::Idle;
+    TClock::time_point fWaitDeadline{}; // Starting: for the started server
+    TClock::time_point fPostDeadline{}; // Region and Busy: for posting fServerItem at all
+    std::int32_t fServerRestarts = 0; // servers started again in this Starting stage
+    std::unique_ptr<TKyDispatchTimer> fTimer; // drives the waiting stages
     bool fServerCloseAsked = false;
     std::int32_t fServerResendCount = 0; // times fServerItem was sent again
     TKyRuntimeLock fRegionLock; // exclusive while fServerToken is set
     TKyRuntimeLock fRegionWaitLock; // shared while this client waits for the region lock
     bool fRegionYield = false; // others waited when this client let go of the region last
     TKyRuntimeLock fClientsLock; // shared for the client's life
-    bool fServerWaiting = false; // inside WaitForServer; the server queue is busy
     std::uint64_t fNextSerial = 1;
     bool fInRequest = false;
     bool fRequestAgain = false;

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +22,7 @@
 #include "channel/KyMessageEndpoint.h"
 #include "channel/KyVexaResource.h"
 #include "support/KyEventLoop.h"
+#include "support/KyStream.h"
 #include "tests/channel/ChannelTestSupport.h"
 
 namespace vexa::testing
@@ -40,9 +45,8 @@ protected:
         while (!aDone()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            std::array<pollfd, 2> watched{
-                {{aEndpoint.PostDescriptor(), POLLIN, 0}, {aEndpoint.SendDescriptor(), POLLIN, 0}}};
-            ::poll(watched.data(), watched.size(), 50);
+            pollfd watched{aEndpoint.Descriptor(), POLLIN, 0};
+            ::poll(&watched, 1, 50);
             aEndpoint.ProcessPending();
         }
         return true;
@@ -313,6 +317,189 @@ TEST_F(MessageEndpointTest, TheCoreEventLoopHandlesMessagesOnItsThread)
         kPatience));
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(WaitChild(child), 0);
+}
+
+// A same-user peer that connects and stalls, with nothing or with half a message, holds nobody: the frame waits
+// in the connection's buffer, the endpoint's descriptor goes quiet, and the rest of the frame is handled when it
+// comes. Other messages are handled meanwhile.
+TEST_F(MessageEndpointTest, AStalledPeerHoldsNothingAndItsFrameIsHandledWhenWhole)
+{
+    TKyMessageEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Open(Vexa_EndpointName));
+    std::vector<TKyMessage> arrived;
+    endpoint.OnMessage = [&](const TKyMessage& aMessage) {
+        arrived.push_back(aMessage);
+    };
+    const auto connectTo = [&](const char* aSuffix) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = RuntimeFolder() + "/ep-" + std::to_string(endpoint.Handle()) + aSuffix;
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        return sock;
+    };
+    struct TCase {
+        const char* Name;
+        const char* Suffix;
+        bool Sent;
+    };
+    for (const TCase& item : {TCase{"posted", ".post", false}, TCase{"sent", ".send", true}}) {
+        SCOPED_TRACE(item.Name);
+        arrived.clear();
+        const int silent = connectTo(item.Suffix);
+        const int half = connectTo(item.Suffix);
+        // A frame written by hand, as a peer of this user's could: magic "VXM1", the fields, then the data.
+        TKyWriteStream stream;
+        stream.WriteU32(0x314D5856);
+        stream.WriteU32(WM_COPYDATA);
+        stream.WriteI64(3);
+        stream.WriteI64(4);
+        stream.WriteI64(0);
+        stream.WriteU32(1000);
+        stream.WriteU32(0);
+        const std::vector<std::uint8_t> data(1000, 0x42);
+        stream.WriteBytes(data.data(), data.size());
+        const std::vector<std::uint8_t> frame = stream.TakeBytes();
+        ASSERT_EQ(frame.size(), 1040u);
+        ASSERT_EQ(::write(half, frame.data(), 500), 500);
+        ASSERT_TRUE(KyPostMessage(endpoint.Handle(), FM_THUMBNAIL, 0, 7));
+        EXPECT_GE(endpoint.ProcessPending(), 3);
+        ASSERT_EQ(arrived.size(), 1u);
+        EXPECT_EQ(arrived[0].LParam, 7);
+        // Nothing more to read: an event loop watching the endpoint is not woken again by the stalled peers.
+        pollfd watched{endpoint.Descriptor(), POLLIN, 0};
+        EXPECT_EQ(::poll(&watched, 1, 0), 0);
+
+        ASSERT_EQ(::write(half, frame.data() + 500, frame.size() - 500), static_cast<ssize_t>(frame.size() - 500));
+        ASSERT_TRUE(ServeUntil(endpoint, [&] {
+            return arrived.size() == 2;
+        }));
+        EXPECT_EQ(arrived[1].Msg, WM_COPYDATA);
+        EXPECT_EQ(arrived[1].WParam, 3u);
+        EXPECT_EQ(arrived[1].Sent, item.Sent);
+        EXPECT_EQ(arrived[1].Data, std::vector<std::uint8_t>(1000, 0x42));
+        if (item.Sent) {
+            std::uint8_t handled = 0;
+            EXPECT_EQ(::read(half, &handled, 1), 1);
+            EXPECT_EQ(handled, 1);
+        }
+        ::close(half);
+        ::close(silent);
+    }
+}
+
+// Every wait of a send is bounded: a receiver that takes the message but never handles it, or whose backlog is
+// full, makes the send give up.
+TEST_F(MessageEndpointTest, ASendToAReceiverThatNeverHandlesItGivesUp)
+{
+    TKyMessageEndpoint silent; // never processed
+    ASSERT_TRUE(silent.Open("TSilent"));
+    EXPECT_FALSE(KySendMessage(silent.Handle(), Message(FM_THUMBNAIL), 100ms));
+    TKyMessageEndpoint self;
+    ASSERT_TRUE(self.Open());
+    EXPECT_FALSE(self.Send(silent.Handle(), Message(FM_THUMBNAIL), 100ms));
+
+    // A full backlog: posts fail at once, sends after their wait, and the receiver is still found alive.
+    std::vector<int> waiting;
+    const std::string socketPath = RuntimeFolder() + "/ep-" + std::to_string(silent.Handle()) + ".send";
+    for (int i = 0; i < 4096; ++i) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(sock);
+            break;
+        }
+        waiting.push_back(sock);
+    }
+    ASSERT_LT(waiting.size(), 4096u);
+    EXPECT_FALSE(KySendMessage(silent.Handle(), Message(FM_THUMBNAIL), 100ms));
+    EXPECT_TRUE(KyEndpointAlive(silent.Handle()));
+    for (const int sock : waiting)
+        ::close(sock);
+}
+
+// Killed programs leave their sockets and lock files; a starting program removes those whose owner has gone, and
+// nothing of a live endpoint, of an older program's live socket, or of another user.
+TEST_F(MessageEndpointTest, EndpointsOfEndedProgramsAreRemovedAndLiveOnesStay)
+{
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(RuntimeFolder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    TKyMessageEndpoint live;
+    ASSERT_TRUE(live.Open(Vexa_EndpointName));
+    for (int killed = 0; killed < 3; ++killed)
+        ASSERT_EQ(RunInChild([] {
+                      TKyMessageEndpoint endpoint;
+                      return endpoint.Open() ? (::kill(::getpid(), SIGKILL), 1) : 2;
+                  }),
+                  -1);
+    // An older program's endpoint has no lock file: a socket that refuses connections is dead, one that listens
+    // lives.
+    const auto bindSocket = [this](const std::string& aName, bool aListen) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        (RuntimeFolder() + "/" + aName).copy(address.sun_path, sizeof(address.sun_path) - 1);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        if (aListen) {
+            EXPECT_EQ(::listen(sock, 4), 0);
+        }
+        return sock;
+    };
+    ::close(bindSocket("ep-77.post", false));
+    const int older = bindSocket("ep-78.post", true);
+    const std::string liveStem = "ep-" + std::to_string(live.Handle());
+    std::vector<std::string> kept = {"TVexaFormMain",
+                                     "ep-78.post",
+                                     liveStem + ".lock",
+                                     liveStem + ".post",
+                                     liveStem + ".send"};
+    std::sort(kept.begin(), kept.end());
+    // Each killed program's start removed what the one before left: one set is left, and the older socket.
+    EXPECT_EQ(entries().size(), kept.size() + 3 + 1);
+
+    EXPECT_EQ(KyRemoveDeadEndpoints(), 2);
+    EXPECT_EQ(entries(), kept);
+    EXPECT_EQ(KyFindEndpoint(Vexa_EndpointName), live.Handle());
+    ::close(older);
+
+    // Opening an endpoint does the same.
+    ASSERT_EQ(RunInChild([] {
+                  TKyMessageEndpoint endpoint;
+                  return endpoint.Open() ? (::kill(::getpid(), SIGKILL), 1) : 2;
+              }),
+              -1);
+    ::unlink((RuntimeFolder() + "/ep-78.post").c_str());
+    TKyMessageEndpoint next;
+    ASSERT_TRUE(next.Open());
+    const std::string nextStem = "ep-" + std::to_string(next.Handle());
+    std::vector<std::string> now = {"TVexaFormMain",
+                                    liveStem + ".lock",
+                                    liveStem + ".post",
+                                    liveStem + ".send",
+                                    nextStem + ".lock",
+                                    nextStem + ".post",
+                                    nextStem + ".send"};
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(entries(), now);
+
+    if (CanChangeOwners()) {
+        // Another user's file is never removed, whatever it looks like.
+        const std::string foreign = RuntimeFolder() + "/ep-99.lock";
+        const int descriptor = ::open(foreign.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(descriptor, 0);
+        ::close(descriptor);
+        ASSERT_EQ(::chown(foreign.c_str(), kOtherUser, kOtherUser), 0);
+        EXPECT_EQ(KyRemoveDeadEndpoints(), 0);
+        EXPECT_EQ(::access(foreign.c_str(), F_OK), 0);
+    }
 }
 
 TEST_F(MessageEndpointTest, OneInstanceHoldsALock)

@@ -1,14 +1,19 @@
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "channel/KyEndpointLoopHook.h"
 #include "channel/KyMessageEndpoint.h"
+#include "channel/KyRuntimeLock.h"
 #include "channel/KyVexaResource.h"
 #include "support/KyEventLoop.h"
 #include "support/KyUnicode.h"
@@ -56,10 +61,6 @@ protected:
         fClient = std::make_unique<TKyThumbnailDB>(fLoop, fStarter);
         fClient->Clock = [this] {
             return fNow;
-        };
-        fClient->OnProcessMessages = [this](std::chrono::milliseconds aTimeout) {
-            fNow += aTimeout;
-            fLoop.ProcessEvents(std::chrono::milliseconds(1));
         };
         fClient->OnGetImage = [this](TKyThumbnailDB&, TKyPicture& aBmp, TKyImageListIcon& aList, TKyFile& aFile) {
             ++fCacheHits;
@@ -131,6 +132,29 @@ protected:
         fClient->SetDBSave(true);
         ASSERT_TRUE(fClient->SetDB(fFolder.File("cache.vexath"), 150, 150));
     }
+    // Runs the loop, the client's clock going on by aStep a turn, until aDone holds; false on time-out.
+    bool RunAdvancing(const std::function<bool()>& aDone, std::chrono::milliseconds aStep)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!aDone()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            fLoop.ProcessEvents(std::chrono::milliseconds(5));
+            fNow += aStep;
+        }
+        return true;
+    }
+    // Whether another client could write the region now.
+    bool RegionFree()
+    {
+        TKyRuntimeLock other;
+        std::string reason;
+        if (!other.Open(Thumbnail_RegionLockName, reason) || !other.TryLock(true))
+            return false;
+        other.Unlock();
+        return true;
+    }
+    std::string RuntimeFolder() const { return fFolder.File("run") + "/vexa"; }
     bool WaitIdle()
     {
         return fLoop.RunUntil(
@@ -445,6 +469,13 @@ TEST_F(ThumbnailClientTest, ServerThatNeverAppearsIsAwaitedForABoundedTime)
         const auto start = fNow;
         fClient->GetThumbnail(a, fLarge, true);
         fClient->GetThumbnail(b, fLarge, true);
+        // Awaited through the loop, never inside the call.
+        EXPECT_EQ(fClient->Idle(), !item.Started);
+        ASSERT_TRUE(RunAdvancing(
+            [&] {
+                return fClient->Idle();
+            },
+            std::chrono::seconds(1)));
         EXPECT_EQ(a.LargeImageState(), TImageState::isNo);
         EXPECT_EQ(b.LargeImageState(), TImageState::isNo);
         EXPECT_TRUE(fClient->Idle());
@@ -494,6 +525,7 @@ TEST_F(ThumbnailClientTest, AServerThatEndsAtOnceIsStartedAgainUnlessItsLockIsUn
             EXPECT_EQ(a.LargeImageState(), TImageState::isYes);
         } else {
             // Given up at once instead of after the whole wait: no server can start while the lock is a FIFO.
+            ASSERT_TRUE(WaitIdle());
             EXPECT_EQ(a.LargeImageState(), TImageState::isNo);
             EXPECT_EQ(fStarter.Files.size(), 1u);
             EXPECT_LT(fNow - start, fClient->ServerWait);
@@ -501,6 +533,128 @@ TEST_F(ThumbnailClientTest, AServerThatEndsAtOnceIsStartedAgainUnlessItsLockIsUn
         }
         EXPECT_TRUE(fClient->Idle());
     }
+}
+
+// Nothing is awaited inside a call: a starting server, another client's request in the region and a server whose
+// backlog is full are all awaited through the event loop, and while the server is awaited the region is left to
+// others. The request goes out once the obstacle has gone.
+TEST_F(ThumbnailClientTest, WaitsGoThroughTheEventLoopWithoutHoldingTheRegion)
+{
+    struct TCase {
+        const char* Name;
+        bool Starting; // no server runs yet
+        bool RegionHeld; // another client has its request in the region
+        bool BacklogFull; // the server takes no more connections
+    };
+    const TCase cases[] = {
+        {"server starting", true, false, false},
+        {"region held by another client", false, true, false},
+        {"server's backlog full", false, false, true},
+    };
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(item.Name);
+        fRequests.clear();
+        CloseServer();
+        if (!item.Starting)
+            OpenServer();
+        TKyRuntimeLock other;
+        std::string reason;
+        ASSERT_TRUE(other.Open(Thumbnail_RegionLockName, reason));
+        if (item.RegionHeld) {
+            ASSERT_TRUE(other.TryLock(true));
+        }
+        std::vector<int> waiting;
+        if (item.BacklogFull) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path = RuntimeFolder() + "/ep-" + std::to_string(fServer->Handle()) + ".post";
+            path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+            for (int i = 0; i < 4096; ++i) {
+                const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+                    ::close(sock);
+                    break;
+                }
+                waiting.push_back(sock);
+            }
+            ASSERT_LT(waiting.size(), 4096u);
+        }
+        TKyFile& file = Entry(u"a.jpg");
+        fClient->GetThumbnail(file, fLarge, true);
+        EXPECT_FALSE(fClient->Idle());
+        EXPECT_EQ(file.LargeImageState(), TImageState::isNoCheck);
+        if (!item.RegionHeld) {
+            EXPECT_TRUE(RegionFree());
+        }
+
+        if (item.Starting)
+            OpenServer();
+        other.Unlock();
+        // The server's loop takes what waits in its backlog once it runs again.
+        ExpectRequests(1);
+        EXPECT_EQ(PathOf(0), file.Path());
+        EXPECT_FALSE(RegionFree()); // held until the answer has been read
+        Answer(true, MakePicture(150, 150, 1));
+        EXPECT_TRUE(RegionFree());
+        EXPECT_EQ(file.LargeImageState(), TImageState::isYes);
+        ASSERT_TRUE(WaitIdle());
+        for (const int sock : waiting)
+            ::close(sock);
+    }
+}
+
+// A wait that does not end is bounded by the client's limits, and Clear forgets a request that is still waiting.
+TEST_F(ThumbnailClientTest, ARequestThatCannotBePostedIsGivenUpOrForgotten)
+{
+    OpenServer();
+    TKyRuntimeLock other;
+    std::string reason;
+    ASSERT_TRUE(other.Open(Thumbnail_RegionLockName, reason));
+    ASSERT_TRUE(other.TryLock(true));
+    TKyFile& given = Entry(u"given.jpg");
+    TKyFile& next = Entry(u"next.jpg");
+    const auto start = fNow;
+    fClient->GetThumbnail(given, fLarge, true);
+    ASSERT_TRUE(RunAdvancing(
+        [&] {
+            return given.LargeImageState() == TImageState::isNo;
+        },
+        std::chrono::seconds(1)));
+    EXPECT_GE(fNow - start, fClient->AnswerWait + fClient->ServerWait);
+    EXPECT_TRUE(fClient->Idle());
+
+    TKyFile& forgotten = Entry(u"forgotten.jpg");
+    fClient->GetThumbnail(forgotten, fLarge, true);
+    EXPECT_FALSE(fClient->Idle());
+    fClient->Clear();
+    EXPECT_TRUE(fClient->Idle());
+    other.Unlock();
+    fClient->GetThumbnail(next, fLarge, true);
+    ExpectRequests(1);
+    EXPECT_EQ(PathOf(0), next.Path());
+    Answer(true, MakePicture(150, 150, 1));
+    EXPECT_EQ(forgotten.LargeImageState(), TImageState::isNoCheck);
+    EXPECT_EQ(next.LargeImageState(), TImageState::isYes);
+}
+
+// The server waits until the answer's handler has returned: the next request is written only afterwards, from the
+// event loop, so that the answer is reported handled before anything else happens.
+TEST_F(ThumbnailClientTest, TheNextRequestGoesOutAfterTheAnswersHandler)
+{
+    OpenServer();
+    TKyFile& a = Entry(u"a.jpg");
+    TKyFile& b = Entry(u"b.jpg");
+    fClient->GetThumbnail(a, fLarge, true);
+    fClient->GetThumbnail(b, fLarge, true);
+    ExpectRequests(1);
+    Answer(true, MakePicture(150, 150, 1));
+    TKyCDRequest inRegion;
+    ASSERT_TRUE(inRegion.FromBytes({fClient->Stream().Memory(), TKyCDRequest::kSize}));
+    EXPECT_EQ(inRegion.Data, fRequests[0].Data);
+    ExpectRequests(2);
+    EXPECT_EQ(PathOf(1), b.Path());
+    Answer(true, MakePicture(150, 150, 2));
+    EXPECT_EQ(b.LargeImageState(), TImageState::isYes);
 }
 
 TEST_F(ThumbnailClientTest, LateCacheAnswersAreNotAppliedAndASizeChangeFreesThePendingQueue)

@@ -109,9 +109,6 @@ ResultListFixture::ResultListFixture()
         fThumbnailDB->Handle = fEndpoint->Handle();
         const char* programs = std::getenv("VEXA_PROGRAM_DIR");
         fThumbnailDB->ServerFolder = programs != nullptr ? programs : KyProgramFolder();
-        fThumbnailDB->OnProcessMessages = [](std::chrono::milliseconds aTimeout) {
-            QTest::qWait(static_cast<int>(std::min<std::chrono::milliseconds::rep>(aTimeout.count(), 20)));
-        };
         fEndpoint->OnMessage = [this](const TKyMessage& aMessage) {
             if (aMessage.Msg == FM_THUMBNAIL && fResultList)
                 fResultList->On_FMThumbnail(aMessage.LParam);

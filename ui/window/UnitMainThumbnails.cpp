@@ -58,9 +58,8 @@ void TVexaFormMain::InitThumbnailDB()
     }
     fThumbnailDB->Handle = fEndpoint->Handle();
     fThumbnailDB->ServerFolder = fOptions.ServerFolder.empty() ? KyProgramFolder() : fOptions.ServerFolder;
-    // OnProcessMessages stays unbound: the client then sleeps while a starting server or another client's request
-    // is awaited. Requests are made while rows are painted; running the event loop there would paint again inside
-    // the paint and could install another catalogue under the row being painted.
+    // The client awaits a starting server, another client's request and the answer through this event loop, never
+    // inside a call: requests are made while rows are painted, and a wait there would freeze the window.
     fWatchTimer = new QTimer(this);
     fWatchTimer->setInterval(kWatchIntervalMs);
     connect(fWatchTimer, &QTimer::timeout, this, [this] {
