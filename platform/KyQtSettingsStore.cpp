@@ -1,10 +1,13 @@
 #include "platform/KyQtSettingsStore.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+#include <sys/stat.h>
 
 #include "support/KyMemorySettingsStore.h"
 #include "support/KyUnicode.h"
@@ -17,6 +20,7 @@ namespace
 
 constexpr std::u16string_view kFileKey = u"Software\\Kestrin\\Vexa";
 constexpr char16_t kBytesMarker = 0x0001;
+constexpr char kNotAFile[] = "設定ファイルが通常のファイルではないため、読み書きせずに既定の設定を使います：";
 
 // The group of the file that stands for aPath, with '/' between its parts; false for a key outside the file.
 bool KeyToGroup(std::u16string_view aPath, QString& aGroup)
@@ -95,12 +99,34 @@ QString TKyQtSettingsStore::DefaultFileName()
         + QStringLiteral("/Kestrin/Vexa.conf");
 }
 
+bool TKyQtSettingsStore::CheckFile()
+{
+    // QSettings reads the whole file as it is made: a FIFO would block for good, a device would be read as
+    // settings and written over. A missing file is made on the first write.
+    struct stat status = {};
+    fErrorText.clear();
+    if (::stat(QFile::encodeName(fFileName).constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return true;
+    fErrorText = QString::fromUtf8(kNotAFile) + fFileName;
+    return false;
+}
+
+bool TKyQtSettingsStore::RemoveStaleLock(const QString& aFileName)
+{
+    // QSettings writes under "<file>.lock" and waits while it exists, for an empty one (its writer killed before
+    // writing its id) until it is 30 s old. A writer takes a lock on that file right after making it and keeps it
+    // to the end, so one that can be taken has no writer left; QLockFile removes it only then.
+    const QString lock = aFileName + QStringLiteral(".lock");
+    return QFileInfo::exists(lock) && QLockFile(lock).removeStaleLockFile();
+}
+
 bool TKyQtSettingsStore::OpenKey(std::u16string_view aPath, bool aCanCreate)
 {
     fSettings.reset();
     fWriteFailed = false;
+    fErrorText.clear();
     QString group;
-    if (!KeyToGroup(aPath, group))
+    if (!KeyToGroup(aPath, group) || !CheckFile())
         return false;
     auto settings = std::make_unique<QSettings>(fFileName, QSettings::IniFormat);
     if (settings->status() == QSettings::AccessError)
@@ -120,6 +146,7 @@ bool TKyQtSettingsStore::CloseKey()
         fWriteFailed = false;
         return saved;
     }
+    RemoveStaleLock(fFileName);
     fSettings->sync();
     // A damaged file shows as a format error when it is read again before writing; QSettings still replaces it, but
     // keeps that first error and would hide a later one, so the file must then at least be writable.
@@ -133,9 +160,11 @@ bool TKyQtSettingsStore::CloseKey()
 
 bool TKyQtSettingsStore::DeleteKey(std::u16string_view aPath)
 {
+    fErrorText.clear();
     QString group;
-    if (!KeyToGroup(aPath, group))
+    if (!KeyToGroup(aPath, group) || !CheckFile())
         return false;
+    RemoveStaleLock(fFileName);
     QSettings settings(fFileName, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError && settings.status() != QSettings::FormatError)
         return false;
