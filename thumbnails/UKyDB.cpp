@@ -23,7 +23,10 @@ namespace
 {
 
 constexpr std::uint8_t kTag[4] = {'K', 'y', 'D', 'B'};
-constexpr std::uint8_t kVersion = 0;
+// 1: keys are paths compared exactly. Version 0 folded ASCII case, so that a slot of "A.jpg" may hold the picture
+// of "a.jpg": such a file is emptied when opened, as nothing in it tells which slots are right.
+constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kFoldedVersion = 0;
 // Room a BMP writer may take beyond our own 54-byte headers (larger info headers, colour masks, padding).
 constexpr std::int64_t kBitmapSlack = 65536;
 // Keeps every slot offset far inside 64 bits and one slot's buffer within reason.
@@ -67,10 +70,11 @@ bool PictureHeadFits(std::span<const std::uint8_t> aHead,
         && aLength <= aBitmapSize;
 }
 
+// Paths as they are: on Linux "A.jpg" and "a.jpg" are two files with two pictures.
 int CompareKey(const TKyDBItem& aItem, std::u16string_view aName, std::int64_t aSize, TDateTime aDate) noexcept
 {
-    if (const int c = CompareText(aItem.FileName(), aName); c != 0)
-        return c;
+    if (const int c = aItem.FileName().compare(aName); c != 0)
+        return c < 0 ? -1 : 1;
     if (const int c = Int64Dif(aItem.FileSize(), aSize); c != 0)
         return c;
     return DoubleDif(aItem.FileDate(), aDate);
@@ -366,7 +370,9 @@ TKyDBItemList::TKyLoad TKyDBItemList::LoadFromStream()
         return TKyLoad::Failed;
     // Only a file that starts as a cache file does may be emptied or written; anything else is someone's data.
     // A header cut off after the version is what a crash while the header was written leaves.
-    if (got < kMinCacheFile || std::memcmp(header, kTag, sizeof kTag) != 0 || header[sizeof kTag] != kVersion)
+    const std::uint8_t fileVersion = got > sizeof kTag ? header[sizeof kTag] : 0xFF;
+    if (got < kMinCacheFile || std::memcmp(header, kTag, sizeof kTag) != 0
+        || (fileVersion != kVersion && fileVersion != kFoldedVersion))
         return TKyLoad::NotCacheFile;
     if (got < sizeof header)
         return TKyLoad::Damaged;
@@ -380,6 +386,9 @@ TKyDBItemList::TKyLoad TKyDBItemList::LoadFromStream()
     if (fBitmapSize <= 0 || fBitmapSize > kMaxBitmapSize || count < 0)
         return TKyLoad::Damaged;
     fHeaderValid = true;
+    // Emptied on disk before anything is stored: a crash leaves an empty cache of the new version, or the old file.
+    if (fileVersion == kFoldedVersion)
+        return Reset() ? TKyLoad::Loaded : TKyLoad::Failed;
     // Our own writer fills slots of exactly this size. Other slots are trusted only when every counted picture
     // lies whole where they put it: a BitmapSize damaged within the slack would make every later slot misread.
     const bool standardSlots = fBitmapSize == StandardBitmapSize(fImageWidth, fImageHeight);

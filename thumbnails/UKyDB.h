@@ -22,7 +22,7 @@ class TKyImageListIcon;
 
 // The thumbnail cache file, little-endian and packed: a file header, then fixed-size slots in slot order, each a
 // slot header followed by one BMP picture of BitmapSize bytes. Slots never move; a slot's number is its place.
-inline constexpr std::int64_t DBItemListHeader = 25; // "KyDB", version 0, width, height, BitmapSize, count
+inline constexpr std::int64_t DBItemListHeader = 25; // "KyDB", version 1, width, height, BitmapSize, count
 inline constexpr std::int64_t DBItemHeader = 544; // item date, 260-unit name, file size, file date
 
 // Byte length of aBitmap's BMP serialisation.
@@ -33,7 +33,8 @@ std::int64_t GetBitmapSize(const TKyPicture& aBitmap);
 // 64 upper-case hex digits: 259 units, a length no path of its own has, so it meets neither a shorter path nor
 // another long path with the same beginning. Empty for a path with a zero unit, which names no file.
 std::u16string DBItemKeyName(std::u16string_view aPath);
-// CompareText, Int64Dif and DoubleDif, which order the keys, are the catalogue's own text and number orders.
+// Keys are ordered by the key name's code units as they are (no case is folded), then Int64Dif of the sizes and
+// DoubleDif of the dates, the catalogue's own number orders.
 
 // One slot header. The key is (FileName, FileSize, FileDate); FileName is the path's key name (DBItemKeyName).
 class TKyDBItem final

@@ -20,6 +20,12 @@ wait_for() {
     return 1
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# handles_int PID: the process has installed a handler for SIGINT (bit 2 of its caught-signal mask).
+handles_int() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && (((16#$mask & 2) != 0))
+}
 cached_slots() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt $((25 + $2 * slot)) ]; }
 # check_header CACHE: the header counts no slot the file does not hold whole.
 check_header() {
@@ -48,17 +54,18 @@ n=0
 for sig in INT TERM; do
     for delay in 0 0.05 0.3 1.5; do
         n=$((n + 1))
-        # With the default SIGINT a command in a terminal has; a shell's background job would ignore it.
-        env --default-signal=INT "$cli" thumbnails "$work/photos.vexa" --cache "$work/run-$n.vexath" >/dev/null \
-            2>"$work/err-$n" &
+        "$cli" thumbnails "$work/photos.vexa" --cache "$work/run-$n.vexath" >/dev/null 2>"$work/err-$n" &
         run=$!
         pids+=("$run")
+        # A background job of a script starts with SIGINT ignored, where a terminal's command has the default that
+        # ends it; so SIGINT is sent once the command has its own handler, and SIGTERM from the start.
+        [ "$sig" = TERM ] || wait_for 30 handles_int "$run" || fail "no SIGINT handler"
         sleep "$delay"
         kill -"$sig" "$run"
         if wait_for 30 ended "$run"; then
             wait "$run"
             status=$?
-            # Before the handler is installed (while the catalogue loads) the signal's default ends the run.
+            # SIGTERM before the handler is installed (while the catalogue loads) ends the run by its default.
             case $status in
             130) ;;
             $((128 + $(kill -l "$sig")))) [ "$delay" != 1.5 ] || fail "SIG$sig after $delay s: killed, not ended" ;;
@@ -102,10 +109,10 @@ PY
     filler=$!
     pids+=("$filler")
     sleep 0.5
-    env --default-signal=INT "$cli" thumbnails "$work/photos.vexa" --cache "$work/full.vexath" >/dev/null \
-        2>"$work/err-full" &
+    "$cli" thumbnails "$work/photos.vexa" --cache "$work/full.vexath" >/dev/null 2>"$work/err-full" &
     run=$!
     pids+=("$run")
+    wait_for 30 handles_int "$run" || fail "no SIGINT handler"
     sleep 1
     kill -INT "$run"
     if wait_for 30 ended "$run"; then

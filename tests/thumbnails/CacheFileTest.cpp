@@ -65,7 +65,7 @@ TEST_F(CacheFileTest, NewCacheIsA25ByteHeader)
 {
     auto list = Open();
     const std::vector<std::uint8_t> expected = {
-        'K', 'y', 'D', 'B', 0, 150, 0, 0, 0, 150, 0, 0, 0, 0xC6, 0x5F, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        'K', 'y', 'D', 'B', 1, 150, 0, 0, 0, 150, 0, 0, 0, 0xC6, 0x5F, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     }; // 0x015FC6 = 90054
     EXPECT_EQ(ReadBytes(fPath), expected);
     EXPECT_EQ(list->BitmapSize(), 90054);
@@ -146,7 +146,7 @@ TEST_F(CacheFileTest, ExactBytesOfOneSmallCache)
         for (const std::uint8_t byte : aBytes)
             expected.push_back(byte);
     };
-    append({'K', 'y', 'D', 'B', 0, 2, 0, 0, 0, 1, 0, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    append({'K', 'y', 'D', 'B', 1, 2, 0, 0, 0, 1, 0, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
     const auto dateBits = std::bit_cast<std::uint64_t>(itemDate);
     for (int i = 0; i < 8; ++i)
         expected.push_back(static_cast<std::uint8_t>(dateBits >> (8 * i)));
@@ -168,15 +168,17 @@ TEST_F(CacheFileTest, KeysAndSlots)
     const TKyPicture red = MakePicture(150, 150, 1);
     const TKyPicture blue = MakePicture(150, 150, 2);
     list->AddImage(u"/Pics/Photo.JPG", 10, 3.0, red);
-    list->AddImage(u"/pics/photo.jpg", 10, 3.0, blue); // ASCII case folded: same key, same slot
-    EXPECT_EQ(list->Count(), 1);
-    list->AddImage(u"/pics/photo.jpg", 10, 4.0, red); // another last-write time: a new slot
+    list->AddImage(u"/pics/photo.jpg", 10, 3.0, blue); // case is not folded: two files, two slots
     EXPECT_EQ(list->Count(), 2);
+    list->AddImage(u"/pics/photo.jpg", 10, 4.0, red); // another last-write time: a new slot
+    EXPECT_EQ(list->Count(), 3);
+    list->AddImage(u"/pics/photo.jpg", 10, 4.0, blue); // the same key: its slot again
+    EXPECT_EQ(list->Count(), 3);
     list->AddImage(u"/\u00C4.jpg", 10, 3.0, red);
-    list->AddImage(u"/\u00E4.jpg", 10, 3.0, blue); // non-ASCII case is not folded
-    EXPECT_EQ(list->Count(), 4);
+    list->AddImage(u"/\u00E4.jpg", 10, 3.0, blue);
+    EXPECT_EQ(list->Count(), 5);
     list->AddImage(u"/small.jpg", 10, 3.0, MakePicture(100, 150, 3)); // another size is not stored
-    EXPECT_EQ(list->Count(), 4);
+    EXPECT_EQ(list->Count(), 5);
 
     struct TCase {
         std::u16string Name;
@@ -185,13 +187,16 @@ TEST_F(CacheFileTest, KeysAndSlots)
         const TKyPicture* Expected; // nullptr: not found
     };
     const TCase cases[] = {
-        {u"/PICS/PHOTO.jpg", 10, 3.0, &blue},
-        {u"/pics/photo.jpg", 10, 4.0, &red},
+        {u"/Pics/Photo.JPG", 10, 3.0, &red},
+        {u"/pics/photo.jpg", 10, 3.0, &blue},
+        {u"/PICS/PHOTO.jpg", 10, 3.0, nullptr},
+        {u"/pics/photo.jpg", 10, 4.0, &blue},
         {u"/pics/photo.jpg", 11, 3.0, nullptr},
         {u"/pics/photo.jpg", 10, 3.5, nullptr},
         {u"/pics/photo.jpg2", 10, 3.0, nullptr},
         {u"/\u00C4.jpg", 10, 3.0, &red},
-        {u"/\u00E4.JPG", 10, 3.0, &blue},
+        {u"/\u00E4.jpg", 10, 3.0, &blue},
+        {u"/\u00E4.JPG", 10, 3.0, nullptr},
         {u"/small.jpg", 10, 3.0, nullptr},
     };
     for (const TCase& c : cases) {
@@ -527,11 +532,37 @@ TEST_F(CacheFileTest, DamagedHeadersNeverMisreadSlots)
     }
 }
 
+// A cache of the version that folded ASCII case may hold, in the slot of "A.jpg", the picture of "a.jpg": opened
+// now, it is emptied on disk and every look-up misses; then it fills as a cache of the current version.
+TEST_F(CacheFileTest, ACacheWhoseKeysWereFoldedIsEmptiedAndMisses)
+{
+    MakeTwoSlots();
+    std::vector<std::uint8_t> folded = ReadBytes(fPath);
+    folded[4] = 0;
+    WriteBytes(fPath, folded);
+    {
+        auto list = Open();
+        EXPECT_EQ(list->Count(), 0);
+        EXPECT_TRUE(Misses(*list, u"/a", 1, 1.0));
+        EXPECT_TRUE(Misses(*list, u"/b", 2, 2.0));
+        const std::vector<std::uint8_t> bytes = ReadBytes(fPath);
+        ASSERT_EQ(bytes.size(), 25u);
+        EXPECT_EQ(bytes[4], 1);
+        list->AddImage(u"/A", 1, 1.0, MakePicture(150, 150, 3));
+        list->AddImage(u"/a", 1, 1.0, MakePicture(150, 150, 4));
+        ASSERT_TRUE(list->Save());
+    }
+    auto list = Open();
+    EXPECT_EQ(list->Count(), 2);
+    EXPECT_TRUE(Holds(*list, u"/A", 1, 1.0, MakePicture(150, 150, 3)));
+    EXPECT_TRUE(Holds(*list, u"/a", 1, 1.0, MakePicture(150, 150, 4)));
+}
+
 TEST_F(CacheFileTest, AFileThatIsNoCacheIsLeftAsItWas)
 {
     MakeTwoSlots();
     std::vector<std::uint8_t> newerVersion = ReadBytes(fPath);
-    newerVersion[4] = 1;
+    newerVersion[4] = 2;
     struct TCase {
         const char* Name;
         std::vector<std::uint8_t> Bytes;

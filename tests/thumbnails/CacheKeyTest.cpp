@@ -22,21 +22,22 @@ struct TKey {
     double Date;
 };
 
-// In key order. Folding a-z to upper case puts '[' and '_' after the letters; folding to lower case would
-// put them before.
+// In key order: the code units as they are, so upper-case letters come before '[' and '_', and those before
+// lower-case ones; no case is folded, ASCII or not.
 std::vector<TKey> OrderedKeys()
 {
     return {
         {u"/A", -1, 9.0},
+        {u"/A", 0, 2.0},
         {u"/a", 0, 2.0},
         {u"/a", 5, 1.0},
         {u"/a", 5, 1.5},
         {u"/aB", 0, 0.0},
-        {u"/ab_", 0, 0.0},
         {u"/a[", 0, 0.0},
         {u"/a_", 0, 0.0},
+        {u"/ab_", 0, 0.0},
         {u"/b", -100, 0.0},
-        {u"/\u00C4", 0, 0.0}, // non-ASCII letters are not folded: Ä and ä are two keys
+        {u"/\u00C4", 0, 0.0},
         {u"/\u00E4", 0, 0.0},
     };
 }
@@ -80,20 +81,23 @@ TEST(CacheKeyTest, FindAnswersThePlaceOfTheKeyOrWhereItWouldGo)
         std::int32_t Index;
     };
     const TCase cases[] = {
-        {{u"/A", 0, 2.0}, true, 1}, // ASCII case is folded
-        {{u"/A", 5, 1.5}, true, 3},
-        {{u"/Ab", 0, 0.0}, true, 4},
-        {{u"/AB_", 0, 0.0}, true, 5},
-        {{u"/\u00E4", 0, 0.0}, true, 10},
+        {{u"/A", 0, 2.0}, true, 1},
+        {{u"/a", 0, 2.0}, true, 2}, // case is not folded: "/A" and "/a" are two keys
+        {{u"/a", 5, 1.5}, true, 4},
+        {{u"/A", 5, 1.5}, false, 2},
+        {{u"/Ab", 0, 0.0}, false, 2},
+        {{u"/ab_", 0, 0.0}, true, 8},
+        {{u"/AB_", 0, 0.0}, false, 2},
+        {{u"/\u00E4", 0, 0.0}, true, 11},
         {{u"", 0, 0.0}, false, 0},
         {{u"/A", -2, 0.0}, false, 0},
-        {{u"/a", 5, 1.2}, false, 3}, // between the two dates
-        {{u"/a", 6, 0.0}, false, 4},
-        {{u"/a", 0, 2.0 + 1e-9}, false, 2}, // another last-write time is another key
-        {{u"/aa", 0, 0.0}, false, 4},
-        {{u"/a\u00C0", 0, 0.0}, false, 8},
-        {{u"/z", 0, 0.0}, false, 9},
-        {{u"/\u00E4x", 0, 0.0}, false, 11},
+        {{u"/a", 5, 1.2}, false, 4}, // between the two dates
+        {{u"/a", 6, 0.0}, false, 5},
+        {{u"/a", 0, 2.0 + 1e-9}, false, 3}, // another last-write time is another key
+        {{u"/aa", 0, 0.0}, false, 8},
+        {{u"/a\u00C0", 0, 0.0}, false, 9},
+        {{u"/z", 0, 0.0}, false, 10},
+        {{u"/\u00E4x", 0, 0.0}, false, 12},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Key.Name.begin(), c.Key.Name.end()) + " " + std::to_string(c.Key.Size));
@@ -105,13 +109,15 @@ TEST(CacheKeyTest, FindAnswersThePlaceOfTheKeyOrWhereItWouldGo)
 
 TEST(CacheKeyTest, AddingAKeyThatIsPresentInsertsNothing)
 {
-    TKyDBItem first(u"/Pics/a.JPG", 10, 3.0);
-    TKyDBItem same(u"/pics/A.jpg", 10, 3.0);
+    TKyDBItem first(u"/pics/a.JPG", 10, 3.0);
+    TKyDBItem same(u"/pics/a.JPG", 10, 3.0);
+    TKyDBItem otherCase(u"/pics/A.jpg", 10, 3.0);
     TKyDBItemSortedList list;
     EXPECT_EQ(list.AddDBItem(&first), 0);
     EXPECT_EQ(list.AddDBItem(&same), -1);
-    EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.DBItem(0), &first);
+    EXPECT_EQ(list.AddDBItem(&otherCase), 0); // another file: before, as 'A' comes before 'a'
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.DBItem(1), &first);
 }
 
 TEST(CacheKeyTest, Sha256OfKnownMessages)
