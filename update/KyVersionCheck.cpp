@@ -1,5 +1,7 @@
 #include "update/KyVersionCheck.h"
 
+#include <utility>
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -21,6 +23,8 @@ constexpr char kUserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
 constexpr std::u16string_view kNotAllowed = u"更新確認のアドレスには https を使ってください：";
 constexpr std::u16string_view kRedirectRefused = u"安全でない転送先には接続しません：";
 constexpr std::u16string_view kTooManyRedirects = u"転送が多すぎます：";
+constexpr qint64 kReadBuffer = 64 * 1024; // what Qt's network thread may hold ahead of the check
+static_assert(kKyVersionReplyLimit % (1 << 20) == 0, "the limit is told in MiB");
 
 bool IsRedirect(int aStatus)
 {
@@ -39,18 +43,99 @@ std::u16string Text(const QUrl& aUrl)
 
 } // namespace
 
+// The check's work on its own thread: the requests, the reply's body up to the limit, its parsing and the note.
+class TKyVersionTransfer final : public QObject
+{
+public:
+    explicit TKyVersionTransfer(std::chrono::milliseconds aTimeLimit);
+    ~TKyVersionTransfer() override;
+
+    void Start(const QString& aUrl, unsigned aGeneration);
+    // Called on this object's thread with the generation of the check that ended.
+    std::function<void(unsigned aGeneration, const TKyVersionCheckResult& aResult)> OnFinished;
+
+private:
+    enum class TStep { Head, LocationHead, Get };
+
+    void Send(TStep aStep, const QUrl& aUrl);
+    void On_Reply_MetaDataChanged();
+    void On_Reply_ReadyRead();
+    void On_Reply_Finished();
+    void On_Timer_Timeout();
+    // Takes what the GET has sent into fBody; false, with the check failed, once that passes the limit.
+    bool ReadBody();
+    // Follows a redirect answer of the current step; false when the answer is no redirect to follow.
+    bool FollowRedirect(const QUrl& aTarget);
+    void Succeed(); // with fBody
+    void Fail(std::u16string aMessage);
+    void FailTooLarge();
+    void Finish(TKyVersionCheckResult aResult);
+    void DropReply();
+
+    const std::chrono::milliseconds fTimeLimit;
+    QNetworkAccessManager* fManager = nullptr; // child, made on this object's thread
+    QTimer* fTimer = nullptr; // child, made on this object's thread
+    QNetworkReply* fReply = nullptr; // the request in flight, if any
+    QByteArray fBody; // what the GET in flight has sent so far
+    TStep fStep = TStep::Head;
+    QUrl fUrl; // the address of the request in flight
+    int fRedirects = 0; // followed within the current step
+    bool fRunning = false;
+    unsigned fGeneration = 0; // the owner's, of the check running
+};
+
 TKyVersionCheck::TKyVersionCheck(std::chrono::milliseconds aTimeLimit, QObject* aParent)
     : QObject(aParent)
-    , fManager(new QNetworkAccessManager(this))
-    , fTimer(new QTimer(this))
+    , fTransfer(new TKyVersionTransfer(aTimeLimit))
 {
-    fManager->setProxy(QNetworkProxy::NoProxy);
-    fTimer->setSingleShot(true);
-    fTimer->setInterval(aTimeLimit);
-    connect(fTimer, &QTimer::timeout, this, &TKyVersionCheck::On_Timer_Timeout);
+    fTransfer->OnFinished = [this](unsigned aGeneration, const TKyVersionCheckResult& aResult) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, aGeneration, aResult] {
+                On_Transfer_Finished(aGeneration, aResult);
+            },
+            Qt::QueuedConnection);
+    };
+    fTransfer->moveToThread(&fThread);
+    connect(&fThread, &QThread::finished, fTransfer, &QObject::deleteLater);
+    fThread.setObjectName(QStringLiteral("version check"));
+    fThread.start();
 }
 
 TKyVersionCheck::~TKyVersionCheck()
+{
+    // The transfer aborts its request as it is deleted, the last thing the thread does.
+    fThread.quit();
+    fThread.wait();
+}
+
+void TKyVersionCheck::Start(const QString& aUrl)
+{
+    ++fGeneration;
+    fRunning = true;
+    QMetaObject::invokeMethod(
+        fTransfer,
+        [transfer = fTransfer, aUrl, generation = fGeneration] {
+            transfer->Start(aUrl, generation);
+        },
+        Qt::QueuedConnection);
+}
+
+void TKyVersionCheck::On_Transfer_Finished(unsigned aGeneration, const TKyVersionCheckResult& aResult)
+{
+    if (aGeneration != fGeneration || !fRunning)
+        return;
+    fRunning = false;
+    if (OnFinished)
+        OnFinished(aResult);
+}
+
+TKyVersionTransfer::TKyVersionTransfer(std::chrono::milliseconds aTimeLimit)
+    : fTimeLimit(aTimeLimit)
+{
+}
+
+TKyVersionTransfer::~TKyVersionTransfer()
 {
     if (fReply) {
         disconnect(fReply, nullptr, this, nullptr);
@@ -60,29 +145,30 @@ TKyVersionCheck::~TKyVersionCheck()
     }
 }
 
-void TKyVersionCheck::Start(const QString& aUrl)
+void TKyVersionTransfer::Start(const QString& aUrl, unsigned aGeneration)
 {
+    if (!fManager) {
+        fManager = new QNetworkAccessManager(this);
+        fManager->setProxy(QNetworkProxy::NoProxy);
+        fTimer = new QTimer(this);
+        fTimer->setSingleShot(true);
+        fTimer->setInterval(fTimeLimit);
+        connect(fTimer, &QTimer::timeout, this, &TKyVersionTransfer::On_Timer_Timeout);
+    }
     DropReply();
-    ++fGeneration;
+    fGeneration = aGeneration;
     fRunning = true;
     fTimer->start();
     const QUrl url(aUrl, QUrl::StrictMode);
     if (!IsAllowedUpdateAddress(url)) {
-        const std::u16string message = std::u16string(kNotAllowed) + Text(aUrl);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation = fGeneration, message] {
-                if (generation == fGeneration && fRunning)
-                    Fail(message);
-            },
-            Qt::QueuedConnection);
+        Fail(std::u16string(kNotAllowed) + Text(aUrl));
         return;
     }
     fRedirects = 0;
     Send(TStep::Head, url);
 }
 
-void TKyVersionCheck::Send(TStep aStep, const QUrl& aUrl)
+void TKyVersionTransfer::Send(TStep aStep, const QUrl& aUrl)
 {
     fStep = aStep;
     fUrl = aUrl;
@@ -91,12 +177,46 @@ void TKyVersionCheck::Send(TStep aStep, const QUrl& aUrl)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", kAccept);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
-    fReply = aStep == TStep::Get ? fManager->get(request) : fManager->head(request);
-    connect(fReply, &QNetworkReply::finished, this, &TKyVersionCheck::On_Reply_Finished);
+    fBody.clear();
+    if (aStep == TStep::Get) {
+        fReply = fManager->get(request);
+        fReply->setReadBufferSize(kReadBuffer);
+        connect(fReply, &QNetworkReply::metaDataChanged, this, &TKyVersionTransfer::On_Reply_MetaDataChanged);
+        connect(fReply, &QNetworkReply::readyRead, this, &TKyVersionTransfer::On_Reply_ReadyRead);
+    } else {
+        fReply = fManager->head(request);
+    }
+    connect(fReply, &QNetworkReply::finished, this, &TKyVersionTransfer::On_Reply_Finished);
 }
 
-void TKyVersionCheck::On_Reply_Finished()
+void TKyVersionTransfer::On_Reply_MetaDataChanged()
 {
+    // A body announced past the limit is refused before any of it is read.
+    bool known = false;
+    const qint64 length = fReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > kKyVersionReplyLimit)
+        FailTooLarge();
+}
+
+void TKyVersionTransfer::On_Reply_ReadyRead()
+{
+    ReadBody();
+}
+
+bool TKyVersionTransfer::ReadBody()
+{
+    // One byte past the limit tells an oversized body without taking in the rest of it.
+    fBody += fReply->read(kKyVersionReplyLimit + 1 - fBody.size());
+    if (fBody.size() <= kKyVersionReplyLimit)
+        return true;
+    FailTooLarge();
+    return false;
+}
+
+void TKyVersionTransfer::On_Reply_Finished()
+{
+    if (fStep == TStep::Get && !ReadBody())
+        return;
     QNetworkReply* reply = fReply;
     fReply = nullptr;
     reply->deleteLater();
@@ -112,14 +232,7 @@ void TKyVersionCheck::On_Reply_Finished()
             Send(TStep::Get, fUrl); // the address the HEAD ended at
             return;
         }
-        const QByteArray body = reply->readAll();
-        TKyVersionCheckResult result;
-        result.Succeeded = true;
-        result.Reply =
-            ParseVersionReply(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.constData()),
-                                                            static_cast<std::size_t>(body.size())));
-        result.UpdateEnabled = IsUpdatePackageAddress(result.Reply.ZipURL);
-        Finish(std::move(result));
+        Succeed();
         return;
     }
     if (fStep == TStep::Head) {
@@ -148,7 +261,7 @@ void TKyVersionCheck::On_Reply_Finished()
     Fail(Text(QStringLiteral("HTTP %1 %2 (%3)").arg(status).arg(reason, fUrl.toDisplayString())));
 }
 
-bool TKyVersionCheck::FollowRedirect(const QUrl& aTarget)
+bool TKyVersionTransfer::FollowRedirect(const QUrl& aTarget)
 {
     if (fRedirects >= kMaxRedirects) {
         ++fRedirects; // gives up: the answer stands as the request's result
@@ -163,31 +276,54 @@ bool TKyVersionCheck::FollowRedirect(const QUrl& aTarget)
     return true;
 }
 
-void TKyVersionCheck::On_Timer_Timeout()
+void TKyVersionTransfer::On_Timer_Timeout()
 {
     if (!fRunning)
         return;
     DropReply();
-    Fail(std::u16string(kKyVersionFileNotFound));
+    const QString seconds = QString::number(static_cast<double>(fTimeLimit.count()) / 1000.0);
+    Fail(std::u16string(kKyVersionCheckTimedOut) + u"（" + Text(seconds) + u" 秒）：" + Text(fUrl));
 }
 
-void TKyVersionCheck::Fail(std::u16string aMessage)
+void TKyVersionTransfer::Succeed()
+{
+    TKyVersionCheckResult result;
+    result.Succeeded = true;
+    result.Reply =
+        ParseVersionReply(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(fBody.constData()),
+                                                        static_cast<std::size_t>(fBody.size())));
+    CutReleaseNote(result.Reply.ReleaseNote);
+    result.ReleaseNoteText = JoinReleaseNote(result.Reply.ReleaseNote);
+    result.UpdateEnabled = IsUpdatePackageAddress(result.Reply.ZipURL);
+    fBody.clear();
+    Finish(std::move(result));
+}
+
+void TKyVersionTransfer::Fail(std::u16string aMessage)
 {
     TKyVersionCheckResult result;
     result.Message = std::move(aMessage);
     Finish(std::move(result));
 }
 
-void TKyVersionCheck::Finish(TKyVersionCheckResult aResult)
+void TKyVersionTransfer::FailTooLarge()
+{
+    DropReply();
+    fBody.clear();
+    Fail(std::u16string(kKyVersionReplyTooLarge) + u"（上限 " + Text(QString::number(kKyVersionReplyLimit >> 20))
+         + u" MiB）：" + Text(fUrl));
+}
+
+void TKyVersionTransfer::Finish(TKyVersionCheckResult aResult)
 {
     fRunning = false;
     fTimer->stop();
     fManager->clearConnectionCache(); // the connection closes with each check
     if (OnFinished)
-        OnFinished(aResult);
+        OnFinished(fGeneration, aResult);
 }
 
-void TKyVersionCheck::DropReply()
+void TKyVersionTransfer::DropReply()
 {
     if (!fReply)
         return;

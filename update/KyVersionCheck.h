@@ -1,7 +1,10 @@
 #pragma once
 // The check for the latest version: HEAD for the version file (a 302 answer that the client could not follow is
 // tried once more at its "Location"), then GET of the address the HEAD ended at, parsed into a TKyVersionReply.
-// Asynchronous on the caller's event loop; every redirect is followed by hand and checked first. Main thread only.
+// The requests, the reading of the reply, its parsing and the note's text run on a thread the check owns; the
+// caller's event loop only hears the outcome. Every redirect is followed by hand and checked first. A reply's body
+// is read up to kKyVersionReplyLimit and its transfer dropped as soon as it passes it; the time limit bounds the
+// whole check, every request, redirect and byte of the body included.
 
 #include <chrono>
 #include <functional>
@@ -9,27 +12,31 @@
 
 #include <QObject>
 #include <QString>
-#include <QUrl>
+#include <QThread>
 
 #include "update/KyVersionReply.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
 
 namespace vexa
 {
 
-// Shown when the version file cannot be found: no answer, an answer other than success, or the time limit.
+// Shown when the version file cannot be found: no answer, or an answer other than success, to the first request.
 inline constexpr std::u16string_view kKyVersionFileNotFound = u"指定したページまたはファイルが見つかりませんでした．";
+// Followed by the time limit and the address that was asked when it ran out.
+inline constexpr std::u16string_view kKyVersionCheckTimedOut = u"更新確認のサーバーが制限時間内に応答しませんでした";
+// Followed by the limit and the address whose reply was dropped.
+inline constexpr std::u16string_view kKyVersionReplyTooLarge = u"更新確認の返答が大きすぎるため、受信を中止しました";
 inline constexpr std::chrono::milliseconds kKyVersionCheckTimeLimit{30000};
+inline constexpr qint64 kKyVersionReplyLimit = 1 << 20; // bytes of one reply's body; a version file has a few hundred
 
 struct TKyVersionCheckResult {
     bool Succeeded = false;
     std::u16string Message; // on failure: what the user is told
-    TKyVersionReply Reply; // on success
+    TKyVersionReply Reply; // on success; its release note is cut to what is shown (CutReleaseNote)
+    std::u16string ReleaseNoteText; // on success: that note as one text
     bool UpdateEnabled = false; // on success: the reply names an https package
 };
+
+class TKyVersionTransfer;
 
 class TKyVersionCheck final : public QObject
 {
@@ -37,34 +44,22 @@ public:
     // aTimeLimit bounds the whole check, every request and redirect included.
     explicit TKyVersionCheck(std::chrono::milliseconds aTimeLimit = kKyVersionCheckTimeLimit,
                              QObject* aParent = nullptr);
-    ~TKyVersionCheck() override;
+    ~TKyVersionCheck() override; // drops a running check and joins the thread
 
-    // Starts a check of aUrl; OnFinished reports it, never from within Start. A running check is dropped.
+    // Starts a check of aUrl; OnFinished reports it on this object's thread, never from within Start. A running
+    // check is dropped.
     void Start(const QString& aUrl);
     bool Running() const noexcept { return fRunning; }
 
     std::function<void(const TKyVersionCheckResult&)> OnFinished;
 
 private:
-    enum class TStep { Head, LocationHead, Get };
+    void On_Transfer_Finished(unsigned aGeneration, const TKyVersionCheckResult& aResult);
 
-    void Send(TStep aStep, const QUrl& aUrl);
-    void On_Reply_Finished();
-    void On_Timer_Timeout();
-    // Follows a redirect answer of the current step; false when the answer is no redirect to follow.
-    bool FollowRedirect(const QUrl& aTarget);
-    void Fail(std::u16string aMessage);
-    void Finish(TKyVersionCheckResult aResult);
-    void DropReply();
-
-    QNetworkAccessManager* fManager; // child
-    QTimer* fTimer; // child
-    QNetworkReply* fReply = nullptr; // the request in flight, if any
-    TStep fStep = TStep::Head;
-    QUrl fUrl; // the address of the request in flight
-    int fRedirects = 0; // followed within the current step
+    QThread fThread; // runs fTransfer's requests
+    TKyVersionTransfer* fTransfer; // lives on fThread and is deleted there as it ends
     bool fRunning = false;
-    unsigned fGeneration = 0; // one per Start: a deferred failure of an earlier check is dropped
+    unsigned fGeneration = 0; // one per Start: the outcome of an earlier check is dropped
 };
 
 } // namespace vexa

@@ -177,6 +177,30 @@ TKyVersionReply ParseVersionReply(std::span<const std::uint8_t> aBytes)
     return GetVersionInfo(SplitVersionLines(DecodeVersionFile(aBytes)));
 }
 
+void CutReleaseNote(std::vector<std::u16string>& aLines)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < aLines.size(); ++i) {
+        if (i == kKyReleaseNoteMaxLines) {
+            aLines.resize(i);
+            aLines.emplace_back(kKyReleaseNoteCut);
+            return;
+        }
+        std::u16string& line = aLines[i];
+        if (line.size() <= kKyReleaseNoteMaxChars - chars) {
+            chars += line.size();
+            continue;
+        }
+        std::size_t keep = kKyReleaseNoteMaxChars - chars;
+        if (keep > 0 && line[keep - 1] >= 0xD800 && line[keep - 1] <= 0xDBFF)
+            --keep; // a high surrogate whose low half would be cut off
+        line.resize(keep);
+        aLines.resize(keep > 0 ? i + 1 : i); // no empty stub before the mark
+        aLines.emplace_back(kKyReleaseNoteCut);
+        return;
+    }
+}
+
 std::u16string JoinReleaseNote(const std::vector<std::u16string>& aLines)
 {
     std::u16string text;

@@ -14,6 +14,13 @@ namespace vexa
 // The latest version shown when the reply names none.
 inline constexpr std::u16string_view kKyUnknownVersion = u"?.?.?.?";
 
+// How much of a release note is shown: a version file's note is a few lines, a note past these is cut.
+inline constexpr std::size_t kKyReleaseNoteMaxLines = 1000;
+inline constexpr std::size_t kKyReleaseNoteMaxChars = 32768; // UTF-16 code units of all lines together
+// The last line of a note that was cut.
+inline constexpr std::u16string_view kKyReleaseNoteCut =
+    u"……（リリースノートが長すぎるため、ここから先は省略しました）";
+
 // What one reply says.
 struct TKyVersionReply {
     std::u16string NewVersion{kKyUnknownVersion}; // as the server wrote it, blanks included
@@ -39,6 +46,10 @@ TKyVersionReply GetVersionInfo(std::vector<std::u16string> aStrList);
 
 // The three steps above on a whole reply body.
 TKyVersionReply ParseVersionReply(std::span<const std::uint8_t> aBytes);
+
+// aLines cut to kKyReleaseNoteMaxLines lines and kKyReleaseNoteMaxChars characters; when anything was left out,
+// kKyReleaseNoteCut follows as one more line. A line cut short keeps its surrogate pairs whole.
+void CutReleaseNote(std::vector<std::u16string>& aLines);
 
 // The release note as one text, lines joined with LF.
 std::u16string JoinReleaseNote(const std::vector<std::u16string>& aLines);

@@ -1,7 +1,10 @@
 #include "tests/update/TestHttpServer.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vexa::testing
 {
@@ -34,6 +37,7 @@ void TestHttpServer::On_NewConnection()
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             fPending.erase(socket);
+            fStreamLeft.erase(socket);
             socket->deleteLater();
         });
     }
@@ -68,16 +72,62 @@ void TestHttpServer::On_ReadyRead(QTcpSocket* aSocket)
         answer.Status = 404;
     if (answer.Silent)
         return;
+    const qint64 length = answer.Stream > 0 ? answer.Stream : answer.Body.size();
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.Status) + " X\r\n";
-    response += "Content-Length: " + QByteArray::number(answer.Body.size()) + "\r\n";
+    if (!answer.NoLength)
+        response += "Content-Length: " + QByteArray::number(length) + "\r\n";
     response += "Connection: close\r\n";
     for (const auto& [name, value] : answer.Headers)
         response += name + ": " + value + "\r\n";
     response += "\r\n";
-    if (request.Method != "HEAD")
-        response += answer.Body;
     aSocket->write(response);
-    aSocket->disconnectFromHost();
+    if (request.Method == "HEAD") {
+        aSocket->disconnectFromHost();
+    } else if (answer.Stream > 0) {
+        Stream(aSocket, answer.Stream);
+    } else if (answer.TrickleMs > 0) {
+        Trickle(aSocket, answer.Body, answer.TrickleMs);
+    } else {
+        aSocket->write(answer.Body);
+        aSocket->disconnectFromHost();
+    }
+}
+
+void TestHttpServer::Trickle(QTcpSocket* aSocket, const QByteArray& aBody, int aIntervalMs)
+{
+    auto* timer = new QTimer(aSocket);
+    connect(timer, &QTimer::timeout, aSocket, [aSocket, timer, aBody, sent = qsizetype(0)]() mutable {
+        if (sent == aBody.size()) {
+            timer->stop();
+            aSocket->disconnectFromHost();
+            return;
+        }
+        aSocket->write(aBody.mid(sent++, 1));
+    });
+    timer->start(aIntervalMs);
+}
+
+void TestHttpServer::Stream(QTcpSocket* aSocket, qint64 aBytes)
+{
+    static constexpr qint64 kChunk = 64 * 1024;
+    const QByteArray chunk(kChunk, '\n');
+    fStreamLeft[aSocket] = aBytes;
+    // Refills only what the connection has taken, so that the count tells how much the client read.
+    auto refill = [this, aSocket, chunk] {
+        if (aSocket->state() != QAbstractSocket::ConnectedState)
+            return;
+        qint64& left = fStreamLeft[aSocket];
+        while (left > 0 && aSocket->bytesToWrite() < kChunk) {
+            const qint64 size = std::min(left, kChunk);
+            aSocket->write(chunk.constData(), size);
+            left -= size;
+            fStreamed += size;
+        }
+        if (left == 0)
+            aSocket->disconnectFromHost(); // once what is buffered has gone
+    };
+    connect(aSocket, &QTcpSocket::bytesWritten, aSocket, refill);
+    refill();
 }
 
 } // namespace vexa::testing

@@ -8,6 +8,7 @@
 #include "tests/update/TestHttpServer.h"
 #include "tests/update/VersionCheckSupport.h"
 #include "update/KyBuildVersion.h"
+#include "update/KyVersionCheck.h"
 
 namespace vexa::testing
 {
@@ -95,6 +96,43 @@ TEST(UpdateCheckCli, AnUnreachableOrRefusedAddressEndsWithStatus1AndTheMessage)
         RunCli({QStringLiteral("update-check"), QStringLiteral("--url"), QStringLiteral("http://example.org/v")});
     EXPECT_EQ(refused.Status, 1);
     EXPECT_TRUE(refused.Error.contains(QStringLiteral("http://example.org/v")));
+}
+
+TEST(UpdateCheckCli, AnOversizedReplyFailsAndALongNoteIsCutAsInTheWindow)
+{
+    struct Case {
+        const char* Name;
+        TestAnswer Get;
+        int Status;
+        QString Out; // how the standard output ends
+        QString Error; // how the standard error starts
+    };
+    TestAnswer huge;
+    huge.Stream = qint64(256) << 20;
+    huge.NoLength = true;
+    TestAnswer blank;
+    blank.Body = QByteArray(100000, '\n');
+    const QString mark = QString::fromStdU16String(std::u16string(kKyReleaseNoteCut));
+    const Case cases[] = {
+        {"a reply past the limit", huge, 1, {}, QString::fromStdU16String(std::u16string(kKyVersionReplyTooLarge))},
+        {"a long note",
+         blank,
+         0,
+         QStringLiteral("リリースノート：\n") + QString(kKyReleaseNoteMaxLines, u'\n') + mark + u'\n',
+         {}},
+    };
+    TestHttpServer server;
+    server.Answer("/v", TestAnswer{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.AnswerGet("/v", c.Get);
+        const CliRun run = RunCli({QStringLiteral("update-check"), QStringLiteral("--url"), server.Url("/v")});
+        EXPECT_EQ(run.Status, c.Status);
+        EXPECT_TRUE(run.Out.endsWith(c.Out)) << run.Out.right(200).toStdString();
+        EXPECT_TRUE(c.Out.isEmpty() == run.Out.isEmpty());
+        EXPECT_TRUE(run.Error.startsWith(c.Error)) << run.Error.toStdString();
+        EXPECT_TRUE(c.Error.isEmpty() == run.Error.isEmpty());
+    }
 }
 
 } // namespace vexa::testing

@@ -122,15 +122,80 @@ TEST(VersionCheck, AnyFailureOfTheFirstHeadMeansNotFound)
     EXPECT_EQ(RunCheck(nobody).Message, kKyVersionFileNotFound);
 }
 
-TEST(VersionCheck, AServerThatNeverAnswersEndsAtTheTimeLimit)
+TEST(VersionCheck, TheTimeLimitCoversTheWholeCheckAndIsToldAsSuch)
 {
-    TestHttpServer server;
+    struct Case {
+        const char* Name;
+        TestAnswer Head;
+        TestAnswer Get;
+    };
     TestAnswer silent;
     silent.Silent = true;
-    server.Answer("/slow", silent);
-    const TKyVersionCheckResult result = RunCheck(server.Url("/slow"), std::chrono::milliseconds(300));
-    EXPECT_FALSE(result.Succeeded);
-    EXPECT_EQ(result.Message, kKyVersionFileNotFound);
+    TestAnswer trickle = Body(kReply + QByteArray(1000, 'x'));
+    trickle.TrickleMs = 20; // each byte well within the limit, the whole body far past it
+    const Case cases[] = {
+        {"no answer to the first request", silent, silent},
+        {"no answer to the file's GET", Body(kReply), silent},
+        {"a body trickled a byte at a time", Body(kReply), trickle},
+    };
+    TestHttpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.Answer("/v", c.Head);
+        server.AnswerGet("/v", c.Get);
+        const TKyVersionCheckResult result = RunCheck(server.Url("/v"), std::chrono::milliseconds(300));
+        EXPECT_FALSE(result.Succeeded);
+        EXPECT_TRUE(result.Message.starts_with(kKyVersionCheckTimedOut));
+        EXPECT_NE(result.Message.find(u"（0.3 秒）："), std::u16string::npos);
+        EXPECT_TRUE(result.Message.ends_with(server.Url("/v").toStdU16String()));
+    }
+}
+
+TEST(VersionCheck, AReplyPastTheLimitIsRefusedWithoutBeingReadWhole)
+{
+    struct Case {
+        const char* Name;
+        TestAnswer Get;
+        bool Refused;
+    };
+    const qint64 huge = qint64(256) << 20;
+    TestAnswer announced;
+    announced.Stream = huge;
+    TestAnswer unannounced = announced;
+    unannounced.NoLength = true;
+    TestAnswer oneByteOver = Body(QByteArray(kKyVersionReplyLimit + 1, '\n'));
+    TestAnswer oneByteOverUnannounced = oneByteOver;
+    oneByteOverUnannounced.NoLength = true;
+    const QByteArray version = "$version=9\n";
+    const Case cases[] = {
+        {"a huge length announced", announced, true},
+        {"a huge body ended by the connection", unannounced, true},
+        {"one byte past the limit", oneByteOver, true},
+        {"one byte past the limit, ended by the connection", oneByteOverUnannounced, true},
+        {"just the limit", Body(version + QByteArray(kKyVersionReplyLimit - version.size(), '\n')), false},
+    };
+    TestHttpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.Answer("/v", Body(kReply));
+        server.AnswerGet("/v", c.Get);
+        const qint64 before = server.Streamed();
+        const TKyVersionCheckResult result = RunCheck(server.Url("/v"));
+        EXPECT_LT(server.Streamed() - before, qint64(64) << 20) << "the transfer stops soon after the limit";
+        if (!c.Refused) {
+            ASSERT_TRUE(result.Succeeded);
+            EXPECT_EQ(result.Reply.NewVersion, u"9");
+            // A million blank lines are cut to what the page shows.
+            ASSERT_EQ(result.Reply.ReleaseNote.size(), kKyReleaseNoteMaxLines + 1);
+            EXPECT_EQ(result.Reply.ReleaseNote.back(), kKyReleaseNoteCut);
+            EXPECT_EQ(result.ReleaseNoteText, JoinReleaseNote(result.Reply.ReleaseNote));
+            continue;
+        }
+        EXPECT_FALSE(result.Succeeded);
+        EXPECT_TRUE(result.Message.starts_with(kKyVersionReplyTooLarge));
+        EXPECT_NE(result.Message.find(u"（上限 1 MiB）："), std::u16string::npos);
+        EXPECT_TRUE(result.Message.ends_with(server.Url("/v").toStdU16String()));
+    }
 }
 
 TEST(VersionCheck, OnlyHttpsOrALoopbackAddressIsAskedAndRedirectsNeverGetLessSafe)

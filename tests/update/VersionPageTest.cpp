@@ -17,6 +17,7 @@
 #include "tests/update/VersionCheckSupport.h"
 #include "ui/settings/UnitFramePropertyVersion.h"
 #include "update/KyBuildVersion.h"
+#include "update/KyVersionCheck.h"
 
 namespace vexa::testing
 {
@@ -118,15 +119,64 @@ TEST_F(VersionPageTest, APackageEnablesTheUpdateAndAReplyWithoutOneDisablesItAga
 
 TEST_F(VersionPageTest, AFailedCheckIsToldAndKeepsWhatTheLastGoodOneShowed)
 {
-    Reply("$version=5.1\r\n$url=https://example.org/v.zip\r\nnote");
-    Check();
-    fServer.Answer("/vexa/version64.txt", TestAnswer{404, {}, {}, false});
-    Check();
-    ASSERT_EQ(fMessages.size(), 1u);
-    EXPECT_EQ(fMessages[0], QStringLiteral("指定したページまたはファイルが見つかりませんでした．"));
-    EXPECT_EQ(fPage.LNewVersion()->text(), QStringLiteral("5.1"));
-    EXPECT_EQ(fPage.MemoReleaseNote()->toPlainText(), QStringLiteral("note"));
-    EXPECT_TRUE(fPage.BtnRelumen()->isEnabled());
+    struct Case {
+        const char* Name;
+        TestAnswer Head;
+        TestAnswer Get;
+        QString Message; // how the message starts
+    };
+    TestAnswer huge;
+    huge.Stream = qint64(256) << 20;
+    huge.NoLength = true;
+    const TestAnswer notFound{404, {}, {}, false};
+    const Case cases[] = {
+        {"not found", notFound, notFound, QStringLiteral("指定したページまたはファイルが見つかりませんでした．")},
+        {"a reply past the limit", {}, huge, QString::fromStdU16String(std::u16string(kKyVersionReplyTooLarge))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TestAnswer good{200, "$version=5.1\r\n$url=https://example.org/v.zip\r\nnote", {}, false};
+        fServer.Answer("/vexa/version64.txt", good);
+        fServer.AnswerGet("/vexa/version64.txt", good);
+        Check();
+        fServer.Answer("/vexa/version64.txt", c.Head);
+        fServer.AnswerGet("/vexa/version64.txt", c.Get);
+        fMessages.clear();
+        Check();
+        ASSERT_EQ(fMessages.size(), 1u);
+        EXPECT_TRUE(fMessages[0].startsWith(c.Message)) << fMessages[0].toStdString();
+        EXPECT_EQ(fPage.LNewVersion()->text(), QStringLiteral("5.1"));
+        EXPECT_EQ(fPage.MemoReleaseNote()->toPlainText(), QStringLiteral("note"));
+        EXPECT_TRUE(fPage.BtnRelumen()->isEnabled());
+    }
+}
+
+TEST_F(VersionPageTest, TheShownNoteIsCutWithAMark)
+{
+    struct Case {
+        const char* Name;
+        QByteArray Reply;
+    };
+    QByteArray lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    const Case cases[] = {
+        {"many lines", lines},
+        {"one long line", QByteArray(200000, 'x')},
+        {"a million line ends", QByteArray(kKyVersionReplyLimit, '\n')},
+    };
+    const QString mark = QString::fromStdU16String(std::u16string(kKyReleaseNoteCut));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reply(c.Reply);
+        Check();
+        const QString shown = fPage.MemoReleaseNote()->toPlainText();
+        EXPECT_TRUE(shown.endsWith(QLatin1Char('\n') + mark));
+        EXPECT_LE(fPage.MemoReleaseNote()->blockCount(), static_cast<int>(kKyReleaseNoteMaxLines + 1));
+        EXPECT_LE(shown.size(), static_cast<qsizetype>(kKyReleaseNoteMaxChars + kKyReleaseNoteMaxLines + mark.size()));
+        EXPECT_TRUE(fMessages.empty());
+    }
+    EXPECT_TRUE(fPage.MemoReleaseNote()->toPlainText().startsWith(QStringLiteral("\n\n\n")));
 }
 
 TEST_F(VersionPageTest, TheUpdateStartsRelumenAndClosesTheMainWindowAndTheDialog)

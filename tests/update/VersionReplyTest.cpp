@@ -149,4 +149,39 @@ TEST(VersionReply, ANoteOnlyReplyKeepsEveryLineAndNamesNoVersionOrPackage)
     EXPECT_EQ(reply.ReleaseNote, (std::vector<std::u16string>{u"first", u"", u"  indented  "}));
 }
 
+TEST(VersionReply, ANoteIsCutToWhatIsShownWithAMark)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::u16string> Lines;
+        std::vector<std::u16string> Shown; // without the mark
+        bool Cut;
+    };
+    const std::u16string full(kKyReleaseNoteMaxChars, u'a');
+    const std::u16string half(kKyReleaseNoteMaxChars / 2, u'b');
+    const std::u16string smiley = u"\U0001F600";
+    const std::vector<std::u16string> blank(kKyReleaseNoteMaxLines, u"");
+    std::vector<std::u16string> oneLineMore = blank;
+    oneLineMore.emplace_back(u"past");
+    const Case cases[] = {
+        {"a short note", {u"one", u"", u"three"}, {u"one", u"", u"three"}, false},
+        {"just the lines", blank, blank, false},
+        {"one line more", oneLineMore, blank, true},
+        {"just the characters", {half, half, u""}, {half, half, u""}, false},
+        {"a line past the characters", {u"x", full}, {u"x", full.substr(1)}, true},
+        {"a line after all the characters", {full, u"more"}, {full}, true},
+        {"a pair at the cut", {full.substr(1) + smiley}, {full.substr(1)}, true},
+        {"a pair just before the cut", {full.substr(2) + smiley + u"z"}, {full.substr(2) + smiley}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::u16string> lines = c.Lines;
+        CutReleaseNote(lines);
+        std::vector<std::u16string> expected = c.Shown;
+        if (c.Cut)
+            expected.emplace_back(kKyReleaseNoteCut);
+        EXPECT_EQ(lines, expected);
+    }
+}
+
 } // namespace vexa::testing

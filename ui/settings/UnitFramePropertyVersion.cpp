@@ -135,7 +135,7 @@ void TFrameProperty_Version::On_VersionCheck_Finished(const TKyVersionCheckResul
     if (aResult.Succeeded) {
         fNewVersion = Text(aResult.Reply.NewVersion);
         fZipURL = Text(aResult.Reply.ZipURL);
-        fMemoReleaseNote->setPlainText(Text(JoinReleaseNote(aResult.Reply.ReleaseNote)));
+        fMemoReleaseNote->setPlainText(Text(aResult.ReleaseNoteText)); // already cut to a size shown at once
     } else {
         ShowMessage(Text(aResult.Message));
     }

@@ -21,7 +21,7 @@ struct TKyVersionCheckResult;
 
 // The page "バージョン情報": the program's version, the check for the latest one at the address of the setting
 // "UpdateURL", and the start of the updater Relumen with the package the reply named, after which the main
-// window closes. The check runs in the background with its button disabled.
+// window closes. The check runs on a thread of its own with its button disabled; the page only shows its outcome.
 class TFrameProperty_Version final : public QWidget
 {
 public:
