@@ -7,12 +7,14 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVariant>
@@ -216,7 +218,13 @@ void TFrameControlPanel::SetPanelRight()
 
 void TFrameControlPanel::SetCommandOptionWidth(int aWidth)
 {
-    fCommandOptionWidth = std::max(aWidth, CommandOptionMinWidth);
+    // A damaged stored width would push the search box out of the window and be saved back: the button gets at
+    // most what the screen shows beside the box's smallest width.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int widest = shown
+        ? std::max(CommandOptionMinWidth, shown->availableGeometry().width() - CommandOptionMinWidth)
+        : CommandOptionMinWidth;
+    fCommandOptionWidth = std::clamp(aWidth, CommandOptionMinWidth, widest);
     fBtnCommandOption->resize(fCommandOptionWidth, fBtnCommandOption->height());
     const int rest = std::max(fSplitterSearch->width() - fCommandOptionWidth, CommandOptionMinWidth);
     fSplitterSearch->setSizes({fCommandOptionWidth, rest});
