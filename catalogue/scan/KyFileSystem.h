@@ -17,7 +17,7 @@ struct TKyDirEntry {
     TDateTime CreationTime = 0;
     TDateTime LastWriteTime = 0;
     std::uint32_t Attr = 0;
-    std::uint64_t Device = 0; // identity of a folder, for the loop guard
+    std::uint64_t Device = 0; // identity of a folder: a scan enters each once
     std::uint64_t Inode = 0;
 };
 

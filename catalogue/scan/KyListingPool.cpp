@@ -38,6 +38,47 @@ unsigned TKyListingPool::DefaultThreads()
     return std::min(cores - 1, 3u);
 }
 
+bool TKyListingPool::TFolderSet::Insert(std::uint64_t aDevice, std::uint64_t aInode)
+{
+    if (2 * (fCount + 1) > fKeys.size())
+        Grow();
+    const TKey key{aDevice, aInode};
+    const std::size_t slot = Slot(key);
+    if (fUsed[slot])
+        return false;
+    fKeys[slot] = key;
+    fUsed[slot] = true;
+    ++fCount;
+    return true;
+}
+
+std::size_t TKyListingPool::TFolderSet::Slot(const TKey& aKey) const noexcept
+{
+    // Inodes are often dense and devices few: both are mixed so that neighbours spread over the table.
+    std::uint64_t hash = aKey.Inode * 0x9E3779B97F4A7C15ull ^ aKey.Device * 0xC2B2AE3D27D4EB4Full;
+    hash ^= hash >> 29;
+    const std::size_t mask = fKeys.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        if (!fUsed[slot] || (fKeys[slot].Device == aKey.Device && fKeys[slot].Inode == aKey.Inode))
+            return slot;
+    }
+}
+
+void TKyListingPool::TFolderSet::Grow()
+{
+    std::vector<TKey> keys(std::max<std::size_t>(64, 2 * fKeys.size()));
+    std::vector<bool> used(keys.size());
+    std::swap(keys, fKeys);
+    std::swap(used, fUsed);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!used[i])
+            continue;
+        const std::size_t slot = Slot(keys[i]);
+        fKeys[slot] = keys[i];
+        fUsed[slot] = true;
+    }
+}
+
 TKyListingPool::TJob* TKyListingPool::NewJob(std::string aPath,
                                              std::size_t aLimit,
                                              TJob* aParent,
@@ -50,7 +91,6 @@ TKyListingPool::TJob* TKyListingPool::NewJob(std::string aPath,
     job->Parent = aParent;
     job->Device = aDevice;
     job->Inode = aInode;
-    fQueued.push_back(job);
     return job;
 }
 
@@ -60,7 +100,15 @@ TKyListingPool::Request(std::string aPath, std::size_t aLimit, std::uint64_t aDe
     TJob* job = nullptr;
     {
         std::lock_guard lock(fMutex);
+        if (!fEntered.Insert(aDevice, aInode))
+            return nullptr;
         job = NewJob(std::move(aPath), aLimit, nullptr, aDevice, aInode);
+        fQueued.push_back(job);
+        if (fLastSearchFolder)
+            fLastSearchFolder->NextSibling = job;
+        fLastSearchFolder = job;
+        if (!fNextToExpand)
+            fNextToExpand = job;
     }
     fChanged.notify_one();
     return job;
@@ -70,22 +118,41 @@ void TKyListingPool::Expand(TJob& aJob)
 {
     aJob.Expanded = true;
     aJob.ChildJobs.assign(aJob.Entries.size(), nullptr);
-    // Queued last to first, so that the first sub-folder, which the scan enters first, is listed first.
-    for (std::size_t i = aJob.Entries.size(); i-- > 0;) {
+    // The sub-folders take their folders in the order of the listing, the order in which the scan meets them.
+    // A folder already entered, here or elsewhere (an ancestor reached through a link, a folder two links lead
+    // to), is recorded but not entered again.
+    TJob* previous = nullptr;
+    for (std::size_t i = 0; i < aJob.Entries.size(); ++i) {
         const TKyDirEntry& entry = aJob.Entries[i];
-        if ((entry.Attr & kAttrDirectory) == 0)
-            continue;
-        // A folder on the job's own chain (reached again through a link) is recorded but never entered.
-        bool onOwnChain = false;
-        for (const TJob* level = &aJob; level && !onOwnChain; level = level->Parent)
-            onOwnChain = level->Device == entry.Device && level->Inode == entry.Inode;
-        if (onOwnChain)
+        if ((entry.Attr & kAttrDirectory) == 0 || !fEntered.Insert(entry.Device, entry.Inode))
             continue;
         std::string path = aJob.Path;
         if (path.empty() || path.back() != '/')
             path.push_back('/');
         path.append(entry.Name);
-        aJob.ChildJobs[i] = NewJob(std::move(path), fChildLimit, &aJob, entry.Device, entry.Inode);
+        TJob* job = NewJob(std::move(path), fChildLimit, &aJob, entry.Device, entry.Inode);
+        (previous ? previous->NextSibling : aJob.FirstChild) = job;
+        previous = job;
+        aJob.ChildJobs[i] = job;
+    }
+    // Queued last to first, so that the first sub-folder, which the scan enters first, is listed first.
+    for (std::size_t i = aJob.ChildJobs.size(); i-- > 0;) {
+        if (aJob.ChildJobs[i])
+            fQueued.push_back(aJob.ChildJobs[i]);
+    }
+}
+
+void TKyListingPool::ExpandInOrder(const TJob* aNeeded)
+{
+    while (fNextToExpand && fNextToExpand->State == TJob::TState::Done
+           && (fNextToExpand == aNeeded || fEntriesAhead <= EntriesAhead)) {
+        const TJob* job = fNextToExpand;
+        Expand(*fNextToExpand);
+        // The next job in the scan's order: the first sub-folder, else the next folder of the nearest listing
+        // that has one.
+        fNextToExpand = job->FirstChild;
+        for (; !fNextToExpand && job; job = job->Parent)
+            fNextToExpand = job->NextSibling;
     }
 }
 
@@ -111,12 +178,13 @@ bool TKyListingPool::Take(TJob* aJob, std::vector<TKyDirEntry>& aEntries, std::v
         fQueued.pop_back();
         RunUnlocked(*other, lock);
     }
+    fEntriesAhead -= aJob->Entries.size();
     if (!aJob->Expanded) {
-        Expand(*aJob);
+        // Every job before this one in the scan's order was taken, and so expanded: this one's turn has come.
+        ExpandInOrder(aJob);
         if (!fQueued.empty())
             fChanged.notify_all();
     }
-    fEntriesAhead -= aJob->Entries.size();
     aEntries = std::move(aJob->Entries);
     aChildJobs = std::move(aJob->ChildJobs);
     aJob->Entries = {};
@@ -148,8 +216,7 @@ void TKyListingPool::RunUnlocked(TJob& aJob, std::unique_lock<std::mutex>& aLock
     aLock.lock();
     aJob.State = TJob::TState::Done;
     fEntriesAhead += aJob.Entries.size();
-    if (fEntriesAhead <= EntriesAhead)
-        Expand(aJob);
+    ExpandInOrder(nullptr);
     fChanged.notify_all();
 }
 

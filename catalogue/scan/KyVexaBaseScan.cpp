@@ -95,9 +95,11 @@ void TVexaBase::RecordTree(TKyFile* aRoot,
     std::vector<TScanFrame> frames;
     TScanFrame top{aRoot, kNoIndex, {}, {}, 0};
     // The search folder's own level has no limit.
+    // A search folder that an earlier one holds, or the same folder again, keeps its root but no entries: every
+    // folder is entered once in a scan.
     TKyListingPool::TJob* job =
         aPool.Request(EncodeFileName(aRoot->Path()), SIZE_MAX, aRootEntry.Device, aRootEntry.Inode);
-    if (!aPool.Take(job, top.Entries, top.ChildJobs))
+    if (!job || !aPool.Take(job, top.Entries, top.ChildJobs))
         return;
     aRoot->ReserveChildren(top.Entries.size());
     frames.push_back(std::move(top));

@@ -529,6 +529,12 @@ TEST(CatalogueOrderTest, ParallelScanEqualsTheSerialOne)
     for (int i = 0; i < 40; ++i)
         temp.MakeFile("r/d0/many" + std::to_string(i));
     ASSERT_EQ(symlink("..", (temp.Path() + "/r/d0/up").c_str()), 0);
+    // Folders reached several ways: which entry enters each must not depend on which helper listed what first.
+    for (int i = 0; i < 60; ++i) {
+        const std::string target = temp.Path() + "/" + folders[random() % folders.size()];
+        const std::string link = temp.Path() + "/" + folders[random() % folders.size()] + "/link" + std::to_string(i);
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    }
 
     TKyPosixFileSystem fileSystem;
     const auto scan = [&](unsigned aThreads) {

@@ -234,6 +234,85 @@ TEST_F(ScanTest, LinkToAnAncestorIsRecordedButNotEntered)
     EXPECT_FALSE(files.at("dangling")->IsFolder());
 }
 
+// The tree's own folder, two links to it, a diamond of two links to a folder outside, and a link to an ancestor:
+// every folder is listed once, through the first entry the scan meets; the other entries are folders left closed.
+TEST_F(ScanTest, EveryFolderIsEnteredOnceWhateverLinksLeadToIt)
+{
+    fTemp.MakeFile("r/shared/s.txt");
+    fTemp.MakeFile("r/shared/inner/i.txt");
+    fTemp.MakeFolder("r/a");
+    fTemp.MakeFolder("r/b");
+    ASSERT_EQ(symlink("../shared", (fTemp.Path() + "/r/a/to-shared").c_str()), 0);
+    ASSERT_EQ(symlink("../shared/inner", (fTemp.Path() + "/r/b/to-inner").c_str()), 0);
+    ASSERT_EQ(symlink("..", (fTemp.Path() + "/r/b/up").c_str()), 0);
+    fTemp.MakeFile("bottom/deep/file.txt");
+    fTemp.MakeFolder("r/left");
+    fTemp.MakeFolder("r/right");
+    ASSERT_EQ(symlink("../../bottom", (fTemp.Path() + "/r/left/x").c_str()), 0);
+    ASSERT_EQ(symlink("../../bottom", (fTemp.Path() + "/r/right/y").c_str()), 0);
+    Scan({{u"R", fTemp.Path() + "/r"}});
+    const auto files = ByRelativePath(fBase, fTemp.Path() + "/r");
+
+    std::map<std::string, int> listedFiles; // by name: how often the scan recorded it
+    for (const auto& [path, file] : files) {
+        if (!file->IsFolder())
+            ++listedFiles[path.substr(path.find_last_of('/') + 1)];
+    }
+    EXPECT_EQ(listedFiles, (std::map<std::string, int>{{"s.txt", 1}, {"i.txt", 1}, {"file.txt", 1}}));
+    // The folder itself is met before the links into it, in the listing that holds them all.
+    EXPECT_TRUE(files.contains("shared/s.txt"));
+    for (const char* link : {"a/to-shared", "b/up"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(files.contains(link));
+        EXPECT_TRUE(files.at(link)->IsFolder());
+        EXPECT_EQ(files.at(link)->ChildFiles(), nullptr);
+    }
+    // Which way into a diamond comes first depends on the order of the listing; the other is left closed.
+    for (const auto& [one, other] : {std::pair{"left/x", "right/y"}, std::pair{"shared/inner", "b/to-inner"}}) {
+        SCOPED_TRACE(one);
+        ASSERT_TRUE(files.contains(one) && files.contains(other));
+        EXPECT_TRUE(files.at(one)->IsFolder() && files.at(other)->IsFolder());
+        EXPECT_NE(files.at(one)->ChildFiles() == nullptr, files.at(other)->ChildFiles() == nullptr);
+    }
+    EXPECT_EQ(fBase.Count(), 15);
+    EXPECT_EQ(fBase.RootFiles().GetFile(0)->SubFileCount(), 16);
+}
+
+// Search folders share one scan: a folder that an earlier search folder holds, or the same one again, keeps
+// its root with nothing below it, and an entry of a later search folder is not entered where an earlier one was.
+TEST_F(ScanTest, SearchFoldersTogetherEnterEachFolderOnce)
+{
+    fTemp.MakeFile("r/a/x.txt");
+    fTemp.MakeFile("r/y.txt");
+    const std::string r = fTemp.Path() + "/r";
+    const std::string a = fTemp.Path() + "/r/a";
+    struct Case {
+        std::vector<std::string> Roots;
+        std::vector<int> RootCounts; // SubFileCount of each root
+    };
+    const Case cases[] = {
+        {{r, a}, {4, 1}},
+        {{a, r}, {2, 3}},
+        {{r, r}, {4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Roots.front() + " " + c.Roots.back());
+        TVexaBase base{fFileSystem};
+        for (const std::string& root : c.Roots)
+            base.RootDirs().AddKeyValue(u"R", DecodeFileName(root));
+        base.GetFileList();
+        ASSERT_EQ(base.RootFiles().Count(), static_cast<int>(c.Roots.size()));
+        for (std::size_t i = 0; i < c.Roots.size(); ++i) {
+            EXPECT_TRUE(base.RootFiles().GetFile(static_cast<int>(i))->IsFolder());
+            EXPECT_EQ(base.RootFiles().GetFile(static_cast<int>(i))->SubFileCount(), c.RootCounts[i]) << i;
+        }
+        int xs = 0;
+        for (const TKyFile* file : base.Items())
+            xs += file->DataName() == u"x.txt";
+        EXPECT_EQ(xs, 1);
+    }
+}
+
 TEST_F(ScanTest, NonUtf8NamesMapBackToTheSameBytes)
 {
     const std::string name = "caf\xE9-\x82\xA0.txt";
