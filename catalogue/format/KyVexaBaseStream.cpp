@@ -2,12 +2,18 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyVexaBase.h"
+#include "catalogue/format/KyCatalogueFileSize.h"
 #include "catalogue/format/KyTreeLinks.h"
 #include "support/KestrinUtil.h"
 #include "support/KyLittleEndian.h"
@@ -337,6 +343,13 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
         discard();
         return TKyLoadStatus::Damaged;
     }
+    // Nothing follows the entries. Bytes that do are damage met after the records, whose parents are checked first.
+    if (aStream.Remaining() != 0) {
+        std::u16string linkError;
+        aError = LinkAndCount(parents, linkError) ? std::u16string(texts::kTrailingBytes) : linkError;
+        discard();
+        return TKyLoadStatus::Damaged;
+    }
     if (aStreamRead)
         aStreamRead();
     // The roots show the display names of their search folders; with equal paths the later folder wins.
@@ -384,6 +397,69 @@ TKyLoadStatus TVexaBase::LoadFromStream(TKyReadStream& aStream,
     }
     PrepareSearch(); // the index's name order, or the whole index for a small catalogue
     return TKyLoadStatus::Loaded;
+}
+
+bool CatalogueFileSizeFits(std::span<const std::uint8_t> aHead, std::uint64_t aFileSize, std::u16string& aReason)
+{
+    TKyReadStream head(aHead);
+    const auto skipText = [&head] {
+        std::int32_t bytes = 0;
+        return head.ReadI32(bytes) && bytes >= 0 && head.Skip(static_cast<std::size_t>(bytes));
+    };
+    char magic[kCatalogueMagic.size()] = {};
+    std::uint8_t version = 0;
+    constexpr std::size_t kConditions = 8 + 1 + 1 + 1 + 4 + 1;
+    std::int32_t folders = 0;
+    if (!head.ReadBytes(magic, sizeof magic) || !head.ReadU8(version) || version != kFileVersion
+        || !head.Skip(kConditions) || !head.ReadI32(folders))
+        return true; // versions before 3 end after the folders, and what follows them is not read
+    for (std::int32_t i = 0; i < folders; ++i) {
+        if (!skipText() || !skipText() || !head.Skip(1))
+            return true;
+    }
+    std::int32_t roots = 0;
+    std::int32_t start = 0;
+    if (!head.ReadI32(roots) || !head.ReadI32(start))
+        return true;
+    for (std::int32_t i = 0; i < roots; ++i) {
+        if (!skipText() || !head.Skip(kRecordTail))
+            return true;
+    }
+    std::int32_t entries = 0;
+    if (!head.ReadI32(entries) || !head.ReadI32(start) || entries < 0)
+        return true;
+    // Each record's name is at most as long as its signed 32-bit length can say.
+    constexpr std::uint64_t kLargestRecord = 4 + std::uint64_t(INT32_MAX) + kRecordTail;
+    const std::uint64_t largest = head.Position() + static_cast<std::uint64_t>(entries) * kLargestRecord;
+    if (aFileSize <= largest)
+        return true;
+    aReason = texts::kTrailingBytes;
+    return false;
+}
+
+bool ReadCatalogueFile(const std::string& aPath, TKyFileBytes& aData, std::u16string& aReason)
+{
+    aData = {};
+    // Only a regular file's head is read here (without waiting on a FIFO); the whole read tells of anything else.
+    const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        struct stat info {
+        };
+        std::vector<std::uint8_t> head;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            head.resize(std::min(kCatalogueHeadSize, static_cast<std::size_t>(info.st_size)));
+            const ssize_t got = pread(fd, head.data(), head.size(), 0);
+            head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        close(fd);
+        if (!head.empty() && !CatalogueFileSizeFits(head, static_cast<std::uint64_t>(info.st_size), aReason))
+            return false;
+    }
+    int error = 0;
+    if (ReadWholeFile(aPath, aData, error))
+        return true;
+    aReason = ErrnoText(error);
+    return false;
 }
 
 bool TVexaBase::LoadFileListBlock(TKyReadStream& aStream,

@@ -5,14 +5,17 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <random>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue/KyCatalogueTexts.h"
 #include "catalogue/KyFileTexts.h"
 #include "catalogue/KyVexa.h"
+#include "catalogue/format/KyCatalogueFileSize.h"
 #include "catalogue/format/KyNameRanks.h"
 #include "catalogue/sorting/KySortCompare.h"
 #include "support/KyEventLoop.h"
@@ -532,6 +535,144 @@ TEST_F(CatalogueFileTest, HolderKeepsItsCatalogueWhenAFileIsDamagedAndReportsOld
     EXPECT_EQ(messages, (std::vector<std::u16string>{texts::kOldVersionFile}));
     EXPECT_EQ(vexa.Base().Count(), 0);
     EXPECT_EQ(vexa.Base().RootDirs().Count(), 2);
+}
+
+// Nothing follows the entries of a version 3 file: bytes after them are damage, told after any damage in the
+// records before them. Versions 1 and 2 are read only up to their search folders, and whatever follows stays theirs.
+TEST_F(CatalogueFileTest, BytesAfterTheLastRecordAreDamage)
+{
+    TKyEventLoop loop;
+    TVexa vexa(fFileSystem, loop);
+    ScanSample(vexa.Base());
+    const Bytes sample = Save(vexa.Base());
+    const TVexaBase* current = &vexa.Base();
+    TByteWriter empty = Header(3, 41000);
+    empty.I32(0).I32(0).I32(0).I32(0).I32(0); // no folders, no roots, no entries
+    std::mt19937 random(5);
+    Bytes noise(1000);
+    for (std::uint8_t& byte : noise)
+        byte = static_cast<std::uint8_t>(random());
+    const auto ownParent = [](std::size_t i, TBigFile::TRecord& r) {
+        if (i == 30000)
+            r.Parent = TBigFile::kRoots + 30000;
+    };
+    const auto version = [](Bytes aFile, std::uint8_t aVersion) {
+        aFile[4] = aVersion;
+        return aFile;
+    };
+    constexpr auto kLoaded = TKyLoadStatus::Loaded;
+    constexpr auto kOld = TKyLoadStatus::OldVersion;
+    constexpr auto kDamaged = TKyLoadStatus::Damaged;
+    struct Case {
+        const char* What;
+        Bytes File;
+        TKyLoadStatus Alone; // the file as it is
+        Bytes After;
+        TKyLoadStatus Status; // with the bytes after it
+        const char16_t* Reason; // when damaged
+    };
+    const Case cases[] = {
+        {"random bytes", sample, kLoaded, noise, kDamaged, texts::kTrailingBytes},
+        {"one zero", sample, kLoaded, Bytes(1), kDamaged, texts::kTrailingBytes},
+        {"zero padding", sample, kLoaded, Bytes(4096), kDamaged, texts::kTrailingBytes},
+        {"zeros after an empty catalogue", empty.Get(), kLoaded, Bytes(65536), kDamaged, texts::kTrailingBytes},
+        {"a large file, one byte more", TBigFile().Make(), kLoaded, Bytes(1, 7), kDamaged, texts::kTrailingBytes},
+        {"a bad parent first", TBigFile().Make(ownParent), kDamaged, noise, kDamaged, texts::kBadParent},
+        {"version 2, random bytes", version(sample, 2), kOld, noise, kOld, nullptr},
+        {"version 1, zero padding", version(sample, 1), kOld, Bytes(4096), kOld, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::u16string error;
+        TVexaBase alone(fFileSystem);
+        TKyReadStream aloneStream(c.File);
+        EXPECT_EQ(alone.LoadFromStream(aloneStream, error), c.Alone);
+
+        Bytes file = c.File;
+        file.insert(file.end(), c.After.begin(), c.After.end());
+        TKyReadStream stream(file);
+        EXPECT_EQ(vexa.LoadFromStream(stream, error), c.Status);
+        if (c.Status == kDamaged) {
+            EXPECT_EQ(error, c.Reason);
+            EXPECT_EQ(&vexa.Base(), current);
+            EXPECT_EQ(vexa.Base().Count(), 6);
+        } else {
+            EXPECT_EQ(vexa.Base().RootDirs().Count(), 2);
+            current = &vexa.Base();
+        }
+    }
+}
+
+// A file larger than the entries its head counts can be is refused from its head, before it is read whole; the
+// holder's load names the file in the message, and its catalogue stays.
+TEST_F(CatalogueFileTest, AFileLargerThanItsEntriesCanBeIsRefusedFromItsHead)
+{
+    TTempFolder temp;
+    const auto write = [&](const std::string& aName, const Bytes& aBytes, std::uint64_t aSize) {
+        const std::string path = temp.File(aName);
+        int error = 0;
+        EXPECT_TRUE(WriteFileAtomically(path, aBytes, error));
+        EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(aSize)), 0); // sparse: costs no disk
+        return path;
+    };
+    TByteWriter empty = Header(3, 41000);
+    empty.I32(0).I32(0).I32(0).I32(0).I32(0);
+    TByteWriter one = Header(3, 41000);
+    one.I32(1).Text(u"R").Text(u"/r").U8(1);
+    one.I32(1).I32(0).Record(u"/r", 0x10, 0, 40000, -1);
+    one.I32(1).I32(1).Record(u"a.txt", 0x80, 5, 40000, 0);
+    const std::uint64_t oneHead = one.Get().size() - (4 + 10 + 32); // up to its one record
+    const std::uint64_t largestOne = oneHead + 4 + std::uint64_t(INT32_MAX) + 32;
+    struct Case {
+        const char* What;
+        const Bytes& File;
+        std::uint64_t Size;
+        bool Fits;
+    };
+    const Case cases[] = {
+        {"empty, as written", empty.Get(), empty.Get().size(), true},
+        {"empty, one byte more", empty.Get(), empty.Get().size() + 1, false},
+        {"empty, 4 GiB", empty.Get(), std::uint64_t(4) << 30, false},
+        {"one entry, its longest name", one.Get(), largestOne, true},
+        {"one entry, past its longest name", one.Get(), largestOne + 1, false},
+        {"one entry, 64 GiB", one.Get(), std::uint64_t(64) << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::u16string reason;
+        EXPECT_EQ(CatalogueFileSizeFits(c.File, c.Size, reason), c.Fits);
+        if (c.Fits || c.Size < (std::uint64_t(1) << 30))
+            continue;
+        const std::string path = write("huge.vexa", c.File, c.Size);
+        TKyFileBytes data;
+        reason.clear();
+        EXPECT_FALSE(ReadCatalogueFile(path, data, reason));
+        EXPECT_EQ(reason, texts::kTrailingBytes);
+        EXPECT_EQ(data.Size, 0u);
+    }
+    // Heads that do not reach the count of entries, and other versions, are left to the whole file.
+    std::u16string reason;
+    EXPECT_TRUE(CatalogueFileSizeFits(std::span(one.Get()).first(oneHead - 1), std::uint64_t(64) << 30, reason));
+    Bytes old = empty.Get();
+    old[4] = 2;
+    EXPECT_TRUE(CatalogueFileSizeFits(old, std::uint64_t(64) << 30, reason));
+
+    // Through the holder, a zero-padded file that the head cannot tell from a sound one.
+    TKyEventLoop loop;
+    TVexa vexa(fFileSystem, loop);
+    ScanSample(vexa.Base());
+    const TVexaBase* current = &vexa.Base();
+    const Bytes sample = Save(vexa.Base());
+    const std::string padded = write("padded.vexa", sample, sample.size() + 100000);
+    std::u16string error;
+    EXPECT_FALSE(vexa.LoadFromFile(padded, error));
+    EXPECT_EQ(error, CatalogueFileError(padded, texts::kTrailingBytes));
+    EXPECT_EQ(&vexa.Base(), current);
+    const std::string sound = write("sound.vexa", sample, sample.size());
+    TKyFileBytes data;
+    ASSERT_TRUE(ReadCatalogueFile(sound, data, error));
+    EXPECT_TRUE(std::equal(data.Bytes().begin(), data.Bytes().end(), sample.begin(), sample.end()));
+    EXPECT_TRUE(vexa.LoadFromFile(sound, error)) << TextToUtf8(error);
 }
 
 TEST_F(CatalogueFileTest, ALargeFileLoadsWholeAndIsWrittenBackByteForByte)
