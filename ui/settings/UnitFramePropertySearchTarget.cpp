@@ -26,11 +26,11 @@
 #include "catalogue/KyVexa.h"
 #include "catalogue/KyVexaBase.h"
 #include "controller/KyVexaProperty.h"
-#include "platform/KestrinShell.h"
 #include "query/KyFileHistoryList.h"
 #include "support/KestrinUtil.h"
 #include "support/KyUnicode.h"
 #include "ui/KyDirTreeView.h"
+#include "ui/settings/KyFolderPicker.h"
 
 namespace vexa
 {
@@ -178,8 +178,9 @@ std::u16string SearchFolderName(std::u16string_view aPath, bool aMountRoot, std:
 TFrameProperty_Search_Target::TFrameProperty_Search_Target(QWidget* aParent)
     : QWidget(aParent)
 {
-    OnSelectDirectory = [](std::u16string& aDirectory) {
-        return KySelectDirectory(u"", aDirectory);
+    // Qt's file dialog lists no folder whose name is not UTF-8: this chooser works on the bytes.
+    OnSelectDirectory = [this](std::u16string& aDirectory) {
+        return KySelectFolder(this, EncodeFileName(CurrentFolder()), aDirectory);
     };
 
     Label1 = new QLabel(Text(kTexts.Note), this);
