@@ -203,7 +203,7 @@ void TKyFolderModel::fetchMore(const QModelIndex& aParent)
         return;
     node->Listing = true;
     // A slow or hanging folder (a network mount) must not hold up the window.
-    fListings.emplace_back([this, node, path = node->Path] {
+    fListings[node] = std::jthread([this, node, path = node->Path] {
         std::vector<std::string> names = ListFolders(path);
         QMetaObject::invokeMethod(
             this,
@@ -216,6 +216,7 @@ void TKyFolderModel::fetchMore(const QModelIndex& aParent)
 
 void TKyFolderModel::Listed(TNode* aNode, std::vector<std::string> aNames)
 {
+    fListings.erase(aNode); // its worker has posted this answer and ends now
     aNode->Listing = false;
     aNode->Listed = true;
     const QModelIndex parent = IndexOf(aNode);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractItemModel>
@@ -62,7 +63,7 @@ private:
     void Listed(TNode* aNode, std::vector<std::string> aNames);
 
     std::unique_ptr<TNode> fRoot; // invisible; its only child is "/"
-    std::vector<std::jthread> fListings;
+    std::unordered_map<const TNode*, std::jthread> fListings; // at most one a folder, ended when its answer is in
 };
 
 // The dialog "フォルダの指定": the tree, the chosen folder's path (type a path and Enter to go there), a button
