@@ -53,9 +53,11 @@ TVexaProperty::TVexaProperty(QWidget* aMainForm)
 TVexaProperty::~TVexaProperty()
 {
     // The catalogue may outlive the controller; a load it finishes later must not reach it.
+    fLife.reset();
     if (fVexa) {
         fVexa->OnThreadProcess = nullptr;
         fVexa->OnGetFileListComplete = nullptr;
+        fVexa->OnBeforeInstall = nullptr;
         if (fBoundVexaMessage)
             fVexa->OnMessage = nullptr;
     }
@@ -97,14 +99,17 @@ void TVexaProperty::SetVexa(TVexa* aValue)
     if (fVexa) {
         fVexa->OnThreadProcess = nullptr;
         fVexa->OnGetFileListComplete = nullptr;
+        fVexa->OnBeforeInstall = nullptr;
         if (fBoundVexaMessage)
             fVexa->OnMessage = nullptr;
     }
     fBoundVexaMessage = false;
     fVexa = aValue;
-    fShownBase = nullptr;
     if (!fVexa)
         return;
+    fVexa->OnBeforeInstall = [this](TVexa&) {
+        On_Vexa_BeforeInstall();
+    };
     fVexa->OnThreadProcess = [this](TVexa&) {
         On_Vexa_ThreadProcess();
     };
@@ -163,25 +168,14 @@ void TVexaProperty::Vexa_Load()
 {
     // The icon lists are emptied once another catalogue is installed: a load that fails, or finds no file, leaves
     // the current entries, whose icon slots must stay theirs.
-    // An idle client has nothing to forget; clearing it would fill the thumbnail panel before anything was asked.
-    if (fThumbnailDB && !fThumbnailDB->Idle())
-        fThumbnailDB->Clear();
     if (!fVexa)
         return;
 
     if (VexaFileHistoryList && VexaFileHistoryList->Count() > 0) {
         const std::string path = EncodeFileName(VexaFileHistoryList->Strings(0));
         if (FileExists(path)) {
-            // Reaches the controller only through the catalogue's events, which it unbinds when it goes first.
-            TVexa* vexa = fVexa;
-            const bool started = fVexa->StartLoadFromFile(path, [vexa](const TKyLoadResult& aResult) {
-                if (!aResult.Installed && !aResult.Error.empty() && vexa->OnMessage)
-                    vexa->OnMessage(aResult.Error);
-                if (vexa->OnGetFileListComplete)
-                    vexa->OnGetFileListComplete(*vexa);
-            });
-            if (started)
-                return;
+            StartLoad(path, false, false);
+            return;
         }
     }
 
@@ -205,18 +199,70 @@ bool TVexaProperty::Vexa_Save()
     return false;
 }
 
-void TVexaProperty::File_Open(const std::string& aPath)
+void TVexaProperty::File_Open(const std::string& aPath, bool aElseLast)
 {
+    if (!fVexa)
+        return;
     // A scan or load still running would install its catalogue after this one, under the new file's name, and the
     // next save would write it over that file.
-    if (fVexa && (fVexa->Loading() || fVexa->ReLoading())) {
+    if (fVexa->Loading() || fVexa->ReLoading()) {
         ShowMessage(u"カタログの読み込み中です。終わってから「" + DecodeFileName(aPath) + u"」を開いてください。");
         return;
     }
     Vexa_Save();
-    if (VexaFileHistoryList)
-        VexaFileHistoryList->AddPath(DecodeFileName(aPath));
-    Vexa_Load();
+    StartLoad(aPath, true, aElseLast);
+}
+
+void TVexaProperty::StartLoad(const std::string& aPath, bool aOpening, bool aElseLast)
+{
+    // An idle client has nothing to forget; clearing it would fill the thumbnail panel before anything was asked.
+    if (fThumbnailDB && !fThumbnailDB->Idle())
+        fThumbnailDB->Clear();
+    const std::weak_ptr<TVexaProperty*> life = fLife;
+    const bool started = fVexa->StartLoadFromFile(aPath, [life, aOpening, aElseLast](const TKyLoadResult& aResult) {
+        if (const std::shared_ptr<TVexaProperty*> owner = life.lock())
+            (*owner)->On_Vexa_Loaded(aResult, aOpening, aElseLast);
+    });
+    if (!started)
+        ShowMessage(u"カタログの読み込み中です。終わってから「" + DecodeFileName(aPath) + u"」を開いてください。");
+}
+
+void TVexaProperty::On_Vexa_Loaded(const TKyLoadResult& aResult, bool aOpening, bool aElseLast)
+{
+    // Only a file whose catalogue is current now becomes the file the next save writes to.
+    if (aResult.Installed && aOpening && VexaFileHistoryList)
+        VexaFileHistoryList->AddPath(DecodeFileName(aResult.Path));
+    if (!aResult.Installed && !aResult.Error.empty())
+        ShowMessage(aResult.Error);
+    if (!aResult.Installed && aElseLast) {
+        Vexa_Load();
+        return;
+    }
+    On_Vexa_GetFileListComplete();
+}
+
+void TVexaProperty::On_Vexa_BeforeInstall()
+{
+    // Everything that points into the catalogue lets go before it is freed: the views first (a paint inside a
+    // message box shown after the install must find no rows), then the lists, the queues and the icon slots.
+    if (OnFileListDrop)
+        OnFileListDrop(*this);
+    if (fThumbnailDB)
+        fThumbnailDB->Clear();
+    if (ImageList_SmallIcon)
+        ImageList_SmallIcon->Clear();
+    if (ImageList_LargeIcon)
+        ImageList_LargeIcon->Clear();
+    if (TreeView)
+        TreeView->Clear();
+    if (FileList)
+        FileList->ClearFile();
+    if (VexaCommand) {
+        VexaCommand->SetFocusFolder(nullptr);
+        VexaCommand->SetFocusFile(nullptr);
+    }
+    if (History)
+        History->ClearItem();
 }
 
 void TVexaProperty::Reload()
@@ -241,18 +287,10 @@ void TVexaProperty::SetReloadImage(std::int32_t aIndex)
 
 void TVexaProperty::On_Vexa_GetFileListComplete()
 {
-    // The catalogue that was replaced is freed already: nothing may reach its entries from here on. Queued
-    // thumbnail requests, icon slots and tree nodes still point into it, whether a load or a scan replaced it.
+    // The entries of a catalogue replaced were dropped before it was freed; after a load that installed nothing
+    // the current entries and their icon slots stay, and the views are built again below.
     if (fThumbnailDB)
         fThumbnailDB->Clear();
-    const TVexaBase* shown = fVexa ? &fVexa->Base() : nullptr;
-    if (shown != fShownBase) {
-        if (ImageList_SmallIcon)
-            ImageList_SmallIcon->Clear();
-        if (ImageList_LargeIcon)
-            ImageList_LargeIcon->Clear();
-        fShownBase = shown;
-    }
     if (TreeView)
         TreeView->Clear();
     if (FileList)
@@ -346,11 +384,15 @@ void TVexaProperty::OpenFile(const TKyFileList& aFileList)
     }
     if (!OnShellOpen || !fVexa)
         return;
+    // Paths first: an open that fails shows a message, and a scan ending behind it frees these entries.
+    std::vector<std::u16string> paths;
     for (TKyFile* file : aFileList.Items()) {
         // Gone from disk: skipped, and drawn as gone from now on.
         if (fVexa->Base().Exist(file))
-            OnShellOpen(file->Path());
+            paths.push_back(file->Path());
     }
+    for (const std::u16string& path : paths)
+        OnShellOpen(path);
 }
 
 void TVexaProperty::SetShowFolderView(bool)

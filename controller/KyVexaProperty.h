@@ -98,7 +98,10 @@ public:
     // write failed.
     bool Vexa_Save();
     void File_Open(); // asks for a file
-    void File_Open(const std::string& aPath); // bytes
+    // Opens the catalogue file aPath (bytes) on the loader thread. It becomes the current catalogue file (the head
+    // of the recent list, where the next save goes) only once it was installed: a file that could not be loaded
+    // changes nothing but for its message. aElseLast: then the last catalogue is loaded instead (at start).
+    void File_Open(const std::string& aPath, bool aElseLast = false);
     void File_SaveAs(); // asks for a file; writes even an unchanged catalogue
     void Reload(); // starts a scan, or stops the one running
 
@@ -169,9 +172,12 @@ public:
 
     // Raised with this controller, only when bound.
     std::function<void(TVexaProperty&)> OnListViewStyle;
+    std::function<void(TVexaProperty&)> OnListViewBeforeSort; // the result list is about to be reordered
     std::function<void(TVexaProperty&)> OnListViewSort;
     std::function<void(TVexaProperty&)> OnFileListUpdate; // a catalogue was loaded or scanned
     std::function<void(TVexaProperty&)> OnFileListSearch; // the result list was rebuilt
+    // Another catalogue replaces the current one right after this: the views let go of its entries now.
+    std::function<void(TVexaProperty&)> OnFileListDrop;
     std::function<void(TVexaProperty&)> OnFocusedFileChange;
     std::function<void(TVexaProperty&)> OnShowFolderView; // declared; never raised
     std::function<void(TVexaProperty&)> OnShowStatusBar; // declared; never raised
@@ -204,6 +210,9 @@ private:
     void SetMenuItemSortState(QMenu* aParentMenuItem);
     void On_Vexa_ThreadProcess();
     void On_Vexa_GetFileListComplete();
+    void On_Vexa_BeforeInstall(); // drops every entry of the catalogue about to be freed
+    void StartLoad(const std::string& aPath, bool aOpening, bool aElseLast);
+    void On_Vexa_Loaded(const TKyLoadResult& aResult, bool aOpening, bool aElseLast);
     void On_ThumbnailDB_Request();
     void On_ListView_ChangeCount();
     void On_ListViewColumn_Change();
@@ -228,7 +237,8 @@ private:
     std::unique_ptr<TKyVexaSearch> fSearch; // made once the parser, browse state, history and result list are set
     std::unique_ptr<TKySaveDialogProvider> fSaveDialog; // ThumbnailSaveDialog's default
     bool fBoundVexaMessage = false; // the catalogue's OnMessage shows through OnShowMessage
-    const TVexaBase* fShownBase = nullptr; // the catalogue the icon lists serve; compared, never read
+    // A load finishing after the controller is gone finds this empty.
+    std::shared_ptr<TVexaProperty*> fLife = std::make_shared<TVexaProperty*>(this);
 };
 
 } // namespace vexa

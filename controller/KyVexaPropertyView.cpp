@@ -76,6 +76,8 @@ void TVexaProperty::SetListViewColumnSortIndex(std::int32_t aValue)
     const TKyColumnItem* column = fListViewColumn ? fListViewColumn->ColumnVisibleIndex(aValue) : nullptr;
     if (!column || !VexaCommand || !FileList)
         return;
+    if (OnListViewBeforeSort)
+        OnListViewBeforeSort(*this);
     VexaCommand->SetSortType(column->ID);
     FileList->Sort(VexaCommand->GetSortType(), VexaCommand->GetListUp());
     SetMenuItemSortState();

@@ -1,5 +1,7 @@
 #include "platform/KestrinShell.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -24,8 +26,11 @@ constexpr char16_t kSelectDirectoryCaption[] = u"フォルダの指定";
 constexpr char16_t kTrashTitle[] = u"ごみ箱に移動";
 constexpr char16_t kTrashAskOne[] = u"「%1」をごみ箱に移動しますか?";
 constexpr char16_t kTrashAskMany[] = u"%1 個の項目をごみ箱に移動しますか?";
+constexpr char16_t kTrashAskMore[] = u"ほか %1 個";
 constexpr char16_t kTrashFailed[] = u"次の項目をごみ箱に移動できませんでした。";
 } // namespace Texts
+
+constexpr std::size_t kTrashNamesShown = 10; // paths a question for several entries lists
 
 QString ToQString(std::u16string_view aText)
 {
@@ -146,9 +151,18 @@ TKyTrashResult SendToRecycleBin(QWidget* aHandle, const std::vector<std::u16stri
     if (aFileList.empty())
         return TKyTrashResult::trMoved;
     if (aDlg) {
-        const QString question = aFileList.size() == 1
+        QString question = aFileList.size() == 1
             ? QString::fromUtf16(Texts::kTrashAskOne).arg(ToQString(aFileList.front()))
             : QString::fromUtf16(Texts::kTrashAskMany).arg(aFileList.size());
+        // The user sees what goes, not only how many: the first few by name, then how many more.
+        if (aFileList.size() > 1) {
+            question += u'\n';
+            const std::size_t shown = std::min(aFileList.size(), kTrashNamesShown);
+            for (std::size_t i = 0; i < shown; ++i)
+                question += u'\n' + ToQString(aFileList[i]);
+            if (aFileList.size() > shown)
+                question += u'\n' + QString::fromUtf16(Texts::kTrashAskMore).arg(aFileList.size() - shown);
+        }
         if (QMessageBox::question(aHandle, QString::fromUtf16(Texts::kTrashTitle), question) != QMessageBox::Yes)
             return TKyTrashResult::trCancelled;
     }

@@ -47,6 +47,14 @@ QRect TKyIconGridView::CellRect(int aRow) const
     return QRect(QPoint((aRow % columns) * fCell.width(), clamped), fCell);
 }
 
+std::pair<int, int> TKyIconGridView::VisibleRows() const
+{
+    const auto [firstLine, lastLine] = LinesIn(viewport()->rect());
+    if (firstLine > lastLine)
+        return {0, -1};
+    return {firstLine * Columns(), std::min(RowCount() - 1, (lastLine + 1) * Columns() - 1)};
+}
+
 std::pair<int, int> TKyIconGridView::LinesIn(const QRect& aRect) const
 {
     const int count = RowCount();

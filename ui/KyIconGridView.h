@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QAbstractItemView>
 
 namespace vexa
@@ -19,6 +21,8 @@ public:
     QRect visualRect(const QModelIndex& aIndex) const override;
     void scrollTo(const QModelIndex& aIndex, ScrollHint aHint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& aPoint) const override;
+    // The first and last rows with a cell on screen; first > last when none.
+    std::pair<int, int> VisibleRows() const;
     // Typing does not search: a search would ask the owner for every row's text.
     void keyboardSearch(const QString&) override { }
 

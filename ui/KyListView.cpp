@@ -2,6 +2,7 @@
 #include "ui/KyListView.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTableView>
+#include <QTimer>
 
 #include "ui/KyIconGridView.h"
 #include "ui/KyListViewDelegate.h"
@@ -90,6 +92,13 @@ TKyListView::TKyListView(QWidget* aParent)
     }
     SetMultiSelect(false);
 
+    fVisibleRowsTimer = new QTimer(this);
+    fVisibleRowsTimer->setSingleShot(true);
+    fVisibleRowsTimer->setInterval(0);
+    connect(fVisibleRowsTimer, &QTimer::timeout, this, [this] {
+        RaiseVisibleRows();
+    });
+
     fStack = new QStackedLayout(this);
     fStack->setContentsMargins(0, 0, 0, 0);
     fStack->addWidget(fReportView);
@@ -114,8 +123,31 @@ bool TKyListView::eventFilter(QObject* aWatched, QEvent* aEvent)
         // Drawn before the view paints: an empty view draws nothing over it.
         if (fCount == 0 && !fEmptyText.isEmpty() && aWatched->isWidgetType())
             PaintEmptyText(*static_cast<QWidget*>(aWatched));
+        // Every scroll, resize or change of rows paints: the rows then on screen get what they lack after it.
+        if (OnVisibleRows && fCount > 0 && aWatched == CurrentView()->viewport())
+            fVisibleRowsTimer->start();
     }
     return QWidget::eventFilter(aWatched, aEvent);
+}
+
+void TKyListView::RaiseVisibleRows()
+{
+    if (!OnVisibleRows || fCount == 0 || fInUpDate > 0 || !isVisible())
+        return;
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+    if (fViewStyle == TViewStyle::vsIcon) {
+        std::tie(first, last) = fIconView->VisibleRows();
+    } else {
+        const QWidget* viewport = fReportView->viewport();
+        first = std::max(0, fReportView->rowAt(0));
+        last = fReportView->rowAt(viewport->height() - 1);
+        if (last < 0)
+            last = fCount - 1;
+    }
+    last = std::min(last, fCount - 1);
+    if (first <= last)
+        OnVisibleRows(*this, first, last);
 }
 
 const TKyListItem* TKyListView::RowData(std::int32_t aIndex)
@@ -166,6 +198,18 @@ void TKyListView::SetCount(std::int32_t aValue)
     }
     if (OnChangeCount)
         OnChangeCount(*this);
+}
+
+std::vector<std::int32_t> TKyListView::BeginReorder()
+{
+    fRowValid = false;
+    return fModel->BeginReorder();
+}
+
+void TKyListView::EndReorder(const std::vector<std::int32_t>& aNewRows)
+{
+    fRowValid = false;
+    fModel->EndReorder(aNewRows);
 }
 
 void TKyListView::SetMultiSelect(bool aValue)

@@ -18,6 +18,7 @@ class QAbstractItemView;
 class QItemSelection;
 class QItemSelectionModel;
 class QStackedLayout;
+class QTimer;
 
 namespace vexa
 {
@@ -59,6 +60,9 @@ public:
     // The caption of row aIndex was edited in place; the row shows whatever the owner gives next. Captions are
     // editable only while it is bound.
     std::function<void(TKyListView& aSender, std::int32_t aIndex, const QString& aText)> OnEdited;
+    // After a paint of the shown view (a scroll, a resize, new rows), from the event loop: rows aFirst..aLast are
+    // on screen. Where the owner does what a row's look needs (icons, pictures asked for); OnData only reads.
+    std::function<void(TKyListView& aSender, std::int32_t aFirst, std::int32_t aLast)> OnVisibleRows;
 
     // Nestable. While open, no row is asked of the owner and nothing is painted.
     void BeginUpdate();
@@ -100,6 +104,10 @@ public:
     void SetColumnBackground(std::int32_t aColumn, const QColor& aColour);
     QColor ColumnBackground(std::int32_t aColumn) const;
 
+    // The owner reorders its rows (a sort): the selection, the current row and an open editor follow their rows.
+    // BeginReorder names the rows the views hold on to; EndReorder takes their new rows in that order (-1: gone).
+    std::vector<std::int32_t> BeginReorder();
+    void EndReorder(const std::vector<std::int32_t>& aNewRows);
     // The owner's data of these rows changed: they are asked again when painted.
     void UpdateItems(std::int32_t aFirst, std::int32_t aLast);
     void Invalidate(); // every row
@@ -133,6 +141,7 @@ private:
     void ApplyColumns();
     void On_Selection_Changed(const QItemSelection& aSelected);
     void PaintEmptyText(QWidget& aViewport) const;
+    void RaiseVisibleRows();
 
     std::int32_t fInUpDate = 0; // depth of BeginUpdate
     std::function<void(TKyListView& aSender, TKyListItem& aItem)> fOnData; // OnData parked while an update is open
@@ -159,6 +168,7 @@ private:
     TKyReportView* fReportView = nullptr;
     TKyIconGridView* fIconView = nullptr;
     QStackedLayout* fStack = nullptr;
+    QTimer* fVisibleRowsTimer = nullptr; // runs OnVisibleRows once after a burst of paints
 };
 
 } // namespace vexa

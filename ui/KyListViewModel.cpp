@@ -136,6 +136,31 @@ void TKyListViewModel::SetColumnCaption(std::int32_t aIndex, const QString& aCap
     emit headerDataChanged(Qt::Horizontal, aIndex, aIndex);
 }
 
+std::vector<std::int32_t> TKyListViewModel::BeginReorder()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    fReordered = persistentIndexList();
+    std::vector<std::int32_t> rows;
+    rows.reserve(static_cast<std::size_t>(fReordered.size()));
+    for (const QModelIndex& index : fReordered)
+        rows.push_back(index.row());
+    return rows;
+}
+
+void TKyListViewModel::EndReorder(const std::vector<std::int32_t>& aNewRows)
+{
+    QModelIndexList moved;
+    moved.reserve(fReordered.size());
+    for (qsizetype i = 0; i < fReordered.size(); ++i) {
+        const std::int32_t row =
+            static_cast<std::size_t>(i) < aNewRows.size() ? aNewRows[static_cast<std::size_t>(i)] : -1;
+        moved.append(row >= 0 && row < fRowCount ? index(row, fReordered[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(fReordered, moved);
+    fReordered.clear();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void TKyListViewModel::RowsChanged(std::int32_t aFirst, std::int32_t aLast)
 {
     aFirst = std::max<std::int32_t>(aFirst, 0);

@@ -39,6 +39,10 @@ public:
     void SetColumns(std::vector<TColumn> aColumns); // keeps the rows
     const std::vector<TColumn>& Columns() const noexcept { return fColumns; }
     void SetColumnCaption(std::int32_t aIndex, const QString& aCaption);
+    // A reorder of the rows (a sort) as one layout change: BeginReorder names the rows the views hold on to (the
+    // selection, the current row, an editor), EndReorder takes their new rows in the same order (-1: gone).
+    std::vector<std::int32_t> BeginReorder();
+    void EndReorder(const std::vector<std::int32_t>& aNewRows);
     // Tells the views that rows aFirst..aLast must be painted again. For a few rows: some views walk the range.
     void RowsChanged(std::int32_t aFirst, std::int32_t aLast);
 
@@ -46,6 +50,7 @@ private:
     TKyListView& fList;
     std::int32_t fRowCount = 0;
     std::vector<TColumn> fColumns;
+    QModelIndexList fReordered; // between BeginReorder and EndReorder
 };
 
 } // namespace vexa

@@ -209,9 +209,17 @@ TEST_F(VexaPropertyTest, ALoadThatFailsNamesTheFileAndKeepsTheCatalogue)
     EXPECT_EQ(world.SmallIcons.CountInternal(), icons);
     EXPECT_EQ(shown->SmallImageIndex(), icon);
 
-    // Nor does opening a file that is not there, which offers the default search folders instead.
-    world.Controller.File_Open(fFolder + "/missing.vexa");
-    EXPECT_EQ(world.FileHistory.Strings(0), DecodeFileName(fFolder + "/missing.vexa"));
+    // Nor does opening a file that is not there: it is told, and the current catalogue stays bound to its file.
+    const std::u16string head = world.FileHistory.Strings(0);
+    world.Messages.clear();
+    const std::string missing = fFolder + "/missing.vexa";
+    world.Controller.File_Open(missing);
+    ASSERT_TRUE(WaitFor([&] {
+        return !world.Vexa.Loading();
+    }));
+    ASSERT_EQ(world.Messages.size(), 1u);
+    EXPECT_NE(world.Messages[0].find(DecodeFileName(missing)), std::u16string::npos);
+    EXPECT_EQ(world.FileHistory.Strings(0), head);
     EXPECT_EQ(world.SmallIcons.CountInternal(), icons);
     EXPECT_EQ(world.Vexa.Base().Count(), 8);
 }

@@ -87,6 +87,27 @@ TEST_F(TrashTest, AFolderGoesWhole)
     EXPECT_TRUE(fs::exists(TrashFolder() + "/files/sub/inner/x"));
 }
 
+TEST_F(TrashTest, AQuestionForManyNamesTheFirstTenAndCountsTheRest)
+{
+    std::vector<std::u16string> list;
+    for (int i = 0; i < 12; ++i)
+        list.push_back(DecodeFileName(MakeFile("many" + std::to_string(i))));
+    QString question;
+    QTimer::singleShot(0, [&]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(SendToRecycleBin(nullptr, list, true), TKyTrashResult::trCancelled);
+    const QStringList lines = question.split(u'\n');
+    ASSERT_EQ(lines.size(), 13) << question.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("12 個の項目をごみ箱に移動しますか?"));
+    EXPECT_EQ(lines[2], QString::fromStdU16String(list[0]));
+    EXPECT_EQ(lines[11], QString::fromStdU16String(list[9]));
+    EXPECT_EQ(lines[12], QStringLiteral("ほか 2 個"));
+}
+
 TEST_F(TrashTest, ConfirmationDecidesForTheWholeList)
 {
     const std::string first = MakeFile("first");
@@ -102,7 +123,10 @@ TEST_F(TrashTest, ConfirmationDecidesForTheWholeList)
             box->button(button)->click();
         });
         const TKyTrashResult result = SendToRecycleBin(nullptr, list, true);
-        EXPECT_EQ(question, QStringLiteral("2 個の項目をごみ箱に移動しますか?"));
+        // The design's question first, then what goes, by name.
+        EXPECT_EQ(question,
+                  QStringLiteral("2 個の項目をごみ箱に移動しますか?\n\n") + QString::fromStdString(first)
+                      + QStringLiteral("\n") + QString::fromStdString(second));
         EXPECT_EQ(result, button == QMessageBox::Yes ? TKyTrashResult::trMoved : TKyTrashResult::trCancelled);
         EXPECT_EQ(fs::exists(first), button == QMessageBox::No);
         EXPECT_EQ(fs::exists(second), button == QMessageBox::No);

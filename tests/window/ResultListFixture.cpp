@@ -161,6 +161,12 @@ std::string ResultListFixture::MakeFile(const std::string& aRelative)
 
 void ResultListFixture::ScanAndSearch(const std::u16string& aQuery)
 {
+    Rescan();
+    Search(aQuery);
+}
+
+void ResultListFixture::Rescan()
+{
     if (fVexa->Base().RootDirs().Count() == 0)
         fVexa->Base().RootDirs().AddKeyValue(u"tree", DecodeFileName(fFolder));
     bool complete = false;
@@ -177,7 +183,6 @@ void ResultListFixture::ScanAndSearch(const std::u16string& aQuery)
         },
         60000));
     fVexa->OnGetFileListComplete = controllerHook;
-    Search(aQuery);
 }
 
 void ResultListFixture::Search(const std::u16string& aQuery)

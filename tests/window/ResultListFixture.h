@@ -55,6 +55,8 @@ protected:
     // Scans the tree into the catalogue, then lists the entries whose names hold aQuery, sorted by name.
     void ScanAndSearch(const std::u16string& aQuery);
     void Search(const std::u16string& aQuery);
+    // Scans the tree again, as 「更新」 does, and waits for the new catalogue; it replaces the listed entries.
+    void Rescan();
 
     // The paths of the result's rows, as the list shows them (bytes).
     std::vector<std::string> RowPaths() const;

@@ -1,5 +1,7 @@
 #include <string>
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -42,12 +44,16 @@ protected:
         ASSERT_EQ(fListView->ViewStyle(), TViewStyle::vsIcon);
     }
 
-    // Paints every row's data once, last to first, which asks for the pictures not known yet (the first photo of
-    // its kind too) and leaves row 0 as the row the list keeps.
+    // Shows every row: the pass over the rows on screen after the paint asks for the pictures not known yet (the
+    // first photo of its kind too).
     void AskAllRows()
     {
-        for (int i = fListView->Count() - 1; i >= 0; --i)
-            ASSERT_NE(fListView->RowData(i), nullptr);
+        fListView->resize(800, 600);
+        QWidget* viewport = fListView->CurrentView()->viewport();
+        viewport->repaint();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < fListView->Count(); ++i)
+            EXPECT_NE(Row(i)->LargeImageState(), TImageState::isNoCheck) << "row " << i;
     }
 };
 

@@ -87,10 +87,15 @@ private:
 
     // Rows and drawing.
     void On_ListView_Data(TKyListItem& aItem);
-    void RowPicture(TKyFile& aFile, TKyImageListIcon& aImageList, bool aLarge, TKyListItem& aItem);
+    void RowPicture(const TKyFile& aFile, const TKyImageListIcon& aImageList, bool aLarge, TKyListItem& aItem) const;
+    // The rows on screen after a paint: icon slots found and thumbnails asked for; rows that changed are painted.
+    void On_ListView_VisibleRows(std::int32_t aFirst, std::int32_t aLast);
+    void RequestRowPicture(TKyFile& aFile, TKyImageListIcon& aImageList, bool aLarge);
     void SetSortColumnBackground();
     void On_FileListSearch();
-    void On_Sort();
+    void On_BeforeSort(); // notes the entries of the rows the views hold on to
+    void On_Sort(); // moves those rows to where their entries went
+    void On_FileListDrop(); // the entries are about to be freed: no row, no editor, no press stays
     void On_ListViewStyle();
 
     // Selection and opening.
@@ -116,6 +121,8 @@ private:
     void DeleteMultiSelect();
     void DeleteSingleSelect();
     void RemoveFromFileList(const std::vector<std::int32_t>& aRows); // rows in descending order
+    // The rows, in descending order, of the list's entries at those of aPaths where nothing stands on disk now.
+    std::vector<std::int32_t> RowsGoneFromDisk(const std::vector<std::u16string>& aPaths) const;
     void On_ListView_Edited(std::int32_t aIndex, const QString& aText);
 
     // Thumbnails.
@@ -130,6 +137,7 @@ private:
     TKyThumbnailDB* fBoundThumbnailDB = nullptr;
     QPoint fLVMouseDownPos; // viewport coordinates, logical pixels
     bool fLVMouseDown = false; // a left press in the list that has not started a drag
+    std::vector<const TKyFile*> fReorderedEntries; // between On_BeforeSort and On_Sort; nullptr: no entry
 };
 
 } // namespace vexa

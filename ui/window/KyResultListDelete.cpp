@@ -1,5 +1,6 @@
 // Deleting entries to the trash and renaming them in place.
 #include <algorithm>
+#include <unordered_set>
 
 #include <sys/stat.h>
 
@@ -41,27 +42,27 @@ void TKyResultList::DeleteMultiSelect()
 {
     TKyListView& list = ListView();
     TKyFileList& files = FileList();
-    list.BeginUpdate();
-    std::vector<std::int32_t> rows; // descending
     std::vector<std::u16string> paths;
-    for (std::int32_t i = std::min(list.Count(), files.Count()) - 1; i >= 0; --i) {
+    std::vector<std::u16string> listed; // every selected entry's path, also of those already gone
+    for (std::int32_t i = 0; i < std::min(list.Count(), files.Count()); ++i) {
         if (!list.Selected(i))
             continue;
-        rows.push_back(i);
+        const TKyFile& file = *files.GetFile(i);
+        listed.push_back(file.Path());
         // An entry already gone leaves the list without a trip to the trash.
-        if (ExistsOnDisk(*files.GetFile(i)))
-            paths.push_back(files.GetFile(i)->Path());
+        if (ExistsOnDisk(file))
+            paths.push_back(listed.back());
     }
-    std::reverse(paths.begin(), paths.end());
+    if (listed.empty())
+        return;
+    // The question runs the event loop: a scan may end behind it and free every entry seen above. Only the
+    // paths cross it; the rows are found again in whatever the list holds afterwards.
     (void)SendToRecycleBin(&fMainForm, paths, true);
-    std::vector<std::int32_t> gone;
-    for (const std::int32_t row : rows) {
-        TKyFile* file = files.GetFile(row);
-        if (ExistsOnDisk(*file))
-            continue;
+    list.BeginUpdate();
+    std::vector<std::int32_t> gone = RowsGoneFromDisk(listed);
+    for (const std::int32_t row : gone) {
         list.SetSelected(row, false);
-        file->SetVisibleState(TKyFileVisibleState::vsHide);
-        gone.push_back(row);
+        files.GetFile(row)->SetVisibleState(TKyFileVisibleState::vsHide);
     }
     RemoveFromFileList(gone);
     list.SetCount(fProperty.FileListCount());
@@ -74,15 +75,17 @@ void TKyResultList::DeleteSingleSelect()
 {
     TKyListView& list = ListView();
     TKyFileList& files = FileList();
-    const std::int32_t row = SingleSelectedRow();
-    if (row < 0 || row >= files.Count())
+    const std::int32_t selected = SingleSelectedRow();
+    if (selected < 0 || selected >= files.Count())
         return;
-    TKyFile* file = files.GetFile(row);
-    (void)SendToRecycleBin(&fMainForm, {file->Path()}, true);
-    if (ExistsOnDisk(*file))
+    const std::u16string path = files.GetFile(selected)->Path();
+    (void)SendToRecycleBin(&fMainForm, {path}, true);
+    const std::vector<std::int32_t> gone = RowsGoneFromDisk({path});
+    if (gone.empty())
         return;
-    file->SetVisibleState(TKyFileVisibleState::vsHide);
-    RemoveFromFileList({row});
+    const std::int32_t row = gone.front();
+    files.GetFile(row)->SetVisibleState(TKyFileVisibleState::vsHide);
+    RemoveFromFileList(gone);
     list.SetCount(fProperty.FileListCount());
     if (row >= list.Count() && list.Count() > 0) {
         list.SetSelected(list.Count() - 1, true);
@@ -90,6 +93,33 @@ void TKyResultList::DeleteSingleSelect()
         list.MakeVisible(list.Count() - 1);
     }
     list.Invalidate();
+}
+
+std::vector<std::int32_t> TKyResultList::RowsGoneFromDisk(const std::vector<std::u16string>& aPaths) const
+{
+    std::unordered_set<std::u16string> wanted;
+    std::unordered_set<std::u16string_view> names; // views into wanted's paths, which stay put
+    for (const std::u16string& path : aPaths) {
+        struct stat status {
+        };
+        if (::lstat(EncodeFileName(path).c_str(), &status) != 0) {
+            const std::u16string_view kept = *wanted.insert(path).first;
+            names.insert(kept);
+            names.insert(kept.substr(kept.rfind(u'/') + 1));
+        }
+    }
+    std::vector<std::int32_t> rows; // descending
+    const TKyFileList& files = FileList();
+    // A name is at hand for every entry, a path must be built: only entries of a wanted name build theirs.
+    std::size_t left = wanted.size();
+    for (std::int32_t i = files.Count() - 1; i >= 0 && left > 0; --i) {
+        const TKyFile& file = *files.GetFile(i);
+        if (names.contains(file.DataName()) && wanted.contains(file.Path())) {
+            rows.push_back(i);
+            --left;
+        }
+    }
+    return rows;
 }
 
 void TKyResultList::RemoveFromFileList(const std::vector<std::int32_t>& aRows)

@@ -1,4 +1,6 @@
 // The result list's construction and wiring, its rows and their drawing, and the controller's list events.
+#include <unordered_map>
+
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QPalette>
@@ -34,6 +36,7 @@ TKyResultList::~TKyResultList()
         fBoundList->OnSelectItem = nullptr;
         fBoundList->OnColumnClick = nullptr;
         fBoundList->OnEdited = nullptr;
+        fBoundList->OnVisibleRows = nullptr;
     }
     if (fBoundPopup) {
         for (TKyNotifyEvent* event : {&fBoundPopup->OnListView_Open,
@@ -51,8 +54,10 @@ TKyResultList::~TKyResultList()
     if (fBoundThumbnailDB)
         fBoundThumbnailDB->OnGetImage = nullptr;
     fProperty.OnListViewStyle = nullptr;
+    fProperty.OnListViewBeforeSort = nullptr;
     fProperty.OnListViewSort = nullptr;
     fProperty.OnFileListSearch = nullptr;
+    fProperty.OnFileListDrop = nullptr;
 }
 
 TKyListView& TKyResultList::ListView() const
@@ -80,6 +85,9 @@ void TKyResultList::Bind()
     };
     list.OnEdited = [this](TKyListView&, std::int32_t aIndex, const QString& aText) {
         On_ListView_Edited(aIndex, aText);
+    };
+    list.OnVisibleRows = [this](TKyListView&, std::int32_t aFirst, std::int32_t aLast) {
+        On_ListView_VisibleRows(aFirst, aLast);
     };
     fEventFilter = std::make_unique<TEventFilter>(*this);
     for (QAbstractItemView* view : {list.ReportView(), list.IconView()}) {
@@ -140,8 +148,14 @@ void TKyResultList::Bind()
     fProperty.OnListViewStyle = [this](TVexaProperty&) {
         On_ListViewStyle();
     };
+    fProperty.OnListViewBeforeSort = [this](TVexaProperty&) {
+        On_BeforeSort();
+    };
     fProperty.OnListViewSort = [this](TVexaProperty&) {
         On_Sort();
+    };
+    fProperty.OnFileListDrop = [this](TVexaProperty&) {
+        On_FileListDrop();
     };
     fProperty.OnFileListSearch = [this](TVexaProperty&) {
         On_FileListSearch();
@@ -194,23 +208,58 @@ void TKyResultList::On_ListView_Data(TKyListItem& aItem)
     }
 }
 
-void TKyResultList::RowPicture(TKyFile& aFile, TKyImageListIcon& aImageList, bool aLarge, TKyListItem& aItem)
+void TKyResultList::RowPicture(const TKyFile& aFile,
+                               const TKyImageListIcon& aImageList,
+                               bool aLarge,
+                               TKyListItem& aItem) const
+{
+    // Only what the entry has now: its icon slot is found, and its picture asked for, after the paint.
+    const std::int32_t index = aLarge ? aFile.LargeImageIndex() : aFile.SmallImageIndex();
+    const TKyPicture* picture = index >= 0 ? aImageList.Picture(index) : nullptr;
+    // Straight alpha all the way: where nothing was drawn the list's own background shows.
+    if (picture != nullptr)
+        aItem.Picture = QPixmap::fromImage(KyPictureToQImage(*picture));
+}
+
+void TKyResultList::On_ListView_VisibleRows(std::int32_t aFirst, std::int32_t aLast)
+{
+    TKyFileList& files = FileList();
+    const bool large = ListView().ViewStyle() == TViewStyle::vsIcon;
+    TKyImageListIcon* images = large ? fProperty.ImageList_LargeIcon : fProperty.ImageList_SmallIcon;
+    if (images == nullptr)
+        return;
+    aLast = std::min(aLast, files.Count() - 1);
+    std::int32_t changedFirst = -1;
+    std::int32_t changedLast = -1;
+    for (std::int32_t row = std::max(0, aFirst); row <= aLast; ++row) {
+        TKyFile& file = *files.GetFile(row);
+        const auto index = [&] {
+            return large ? file.LargeImageIndex() : file.SmallImageIndex();
+        };
+        const std::int32_t before = index();
+        RequestRowPicture(file, *images, large);
+        if (index() != before) {
+            changedFirst = changedFirst < 0 ? row : changedFirst;
+            changedLast = row;
+        }
+    }
+    // Painted again with what they got; the pass that paint brings finds nothing new and ends.
+    if (changedFirst >= 0)
+        ListView().UpdateItems(changedFirst, changedLast);
+}
+
+void TKyResultList::RequestRowPicture(TKyFile& aFile, TKyImageListIcon& aImageList, bool aLarge)
 {
     const auto state = [&] {
         return aLarge ? aFile.LargeImageState() : aFile.SmallImageState();
     };
     aImageList.GetIcon(aFile);
-    // The first entry of an extension only places the shared icon and takes it on its next call. A row is asked
-    // for again only when it is painted again, so without the second call the first photo of a kind would wait
-    // for a repaint before its thumbnail is even requested.
+    // The first entry of an extension only places the shared icon and takes it on its next call; without the
+    // second call the first photo of a kind would wait for another paint before its thumbnail is even asked for.
     if (state() == TImageState::isNoCheck)
         aImageList.GetIcon(aFile);
     if (state() == TImageState::isChecking && fProperty.ThumbnailDB())
         fProperty.ThumbnailDB()->GetThumbnail(aFile, aImageList, true);
-    const TKyPicture* picture = aImageList.Picture(aLarge ? aFile.LargeImageIndex() : aFile.SmallImageIndex());
-    // Straight alpha all the way: where nothing was drawn the list's own background shows.
-    if (picture != nullptr)
-        aItem.Picture = QPixmap::fromImage(KyPictureToQImage(*picture));
 }
 
 void TKyResultList::SetSortColumnBackground()
@@ -232,14 +281,58 @@ void TKyResultList::On_FileListSearch()
     list.Invalidate();
 }
 
+void TKyResultList::On_BeforeSort()
+{
+    const TKyFileList& files = FileList();
+    fReorderedEntries.clear();
+    for (const std::int32_t row : ListView().BeginReorder())
+        fReorderedEntries.push_back(row >= 0 && row < files.Count() ? files.GetFile(row) : nullptr);
+}
+
 void TKyResultList::On_Sort()
 {
     TKyListView& list = ListView();
+    // One walk of the sorted list finds the new row of every entry a view holds on to.
+    std::unordered_map<const TKyFile*, std::int32_t> newRows;
+    for (const TKyFile* file : fReorderedEntries) {
+        if (file != nullptr)
+            newRows.emplace(file, -1);
+    }
+    const TKyFileList& files = FileList();
+    const std::int32_t rows = std::min(files.Count(), list.Count());
+    for (std::int32_t i = 0, found = 0; i < rows && found < static_cast<std::int32_t>(newRows.size()); ++i) {
+        const auto place = newRows.find(files.GetFile(i));
+        if (place != newRows.end()) {
+            place->second = i;
+            ++found;
+        }
+    }
+    std::vector<std::int32_t> moved;
+    moved.reserve(fReorderedEntries.size());
+    for (const TKyFile* file : fReorderedEntries)
+        moved.push_back(file != nullptr ? newRows[file] : -1);
+    fReorderedEntries.clear();
+    list.EndReorder(moved);
+
     list.SetColumnUpDown(fProperty.GetListViewColumnSortIndex(), fProperty.VexaCommand->GetListUp());
     SetSortColumnBackground();
     list.Invalidate();
-    if (list.Count() > 0)
+    // The view stays with the entry the user is on; without one it starts at the top of the new order.
+    const std::int32_t focused = list.FocusedIndex();
+    if (focused >= 0)
+        list.MakeVisible(focused);
+    else if (list.Count() > 0)
         list.MakeVisible(0);
+}
+
+void TKyResultList::On_FileListDrop()
+{
+    fLVMouseDown = false;
+    fReorderedEntries.clear();
+    TKyListView& list = ListView();
+    // No rows: an open editor closes without writing, the selection and the current row go, a paint asks nothing.
+    list.SetCount(0);
+    list.Invalidate();
 }
 
 void TKyResultList::On_ListViewStyle()

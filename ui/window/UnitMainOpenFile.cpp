@@ -51,8 +51,8 @@ void TVexaFormMain::OpenAtStart(const std::string& aPath)
 {
     std::u16string error;
     if (CanOpenCatalogue(aPath, error)) {
-        // Nothing is loaded yet, so nothing is saved: the path goes first in the recent list and is loaded.
-        fVexaProperty->File_Open(aPath);
+        // Nothing is loaded yet, so nothing is saved; a file that does not load leaves the last catalogue to load.
+        fVexaProperty->File_Open(aPath, true);
         return;
     }
     // The last catalogue then, as without a file; the message once the window is up.
