@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "catalogue/KyCatalogueTexts.h"
+#include "catalogue/format/KyCatalogueFileSize.h"
 #include "support/KyContentHash.h"
 #include "support/KyFileIO.h"
 #include "support/KyFileReplace.h"
@@ -161,9 +162,9 @@ void TVexaStreamLoader::Start()
 void TVexaStreamLoader::Execute()
 {
     TKyFileBytes data;
-    int error = 0;
-    if (!ReadWholeFile(fPath, data, error)) {
-        fResult.Error = CatalogueFileError(fPath, ErrnoText(error));
+    std::u16string readError;
+    if (!ReadCatalogueFile(fPath, data, readError)) {
+        fResult.Error = CatalogueFileError(fPath, readError);
     } else {
         fBase = fVexa.NewBase();
         std::u16string reason;
@@ -300,9 +301,9 @@ TKyLoadStatus TVexa::LoadAndInstall(const std::function<TKyLoadStatus(TVexaBase&
 bool TVexa::LoadFromFile(const std::string& aPath, std::u16string& aError)
 {
     TKyFileBytes data;
-    int error = 0;
-    if (!ReadWholeFile(aPath, data, error)) {
-        aError = CatalogueFileError(aPath, ErrnoText(error));
+    std::u16string readError;
+    if (!ReadCatalogueFile(aPath, data, readError)) {
+        aError = CatalogueFileError(aPath, readError);
         return false;
     }
     std::u16string reason;
