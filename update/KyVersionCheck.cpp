@@ -1,5 +1,7 @@
 #include "update/KyVersionCheck.h"
 
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include <QByteArray>
@@ -43,20 +45,31 @@ std::u16string Text(const QUrl& aUrl)
 
 } // namespace
 
+// What crosses between the caller's thread and the check's. A lock of ours rather than Qt's queue alone, so that
+// ThreadSanitizer sees the hand-over (Qt is not built with it).
+struct TKyVersionMailbox {
+    std::mutex Lock;
+    QString Url; // of the latest Start
+    unsigned Generation = 0; // of the latest Start
+    std::optional<TKyVersionCheckResult> Result; // the outcome not yet taken
+    unsigned ResultGeneration = 0;
+};
+
 // The check's work on its own thread: the requests, the reply's body up to the limit, its parsing and the note.
 class TKyVersionTransfer final : public QObject
 {
 public:
-    explicit TKyVersionTransfer(std::chrono::milliseconds aTimeLimit);
+    TKyVersionTransfer(std::chrono::milliseconds aTimeLimit, TKyVersionMailbox& aMailbox);
     ~TKyVersionTransfer() override;
 
-    void Start(const QString& aUrl, unsigned aGeneration);
-    // Called on this object's thread with the generation of the check that ended.
-    std::function<void(unsigned aGeneration, const TKyVersionCheckResult& aResult)> OnFinished;
+    void On_Owner_Start(); // the latest address in the mailbox is to be checked
+    // Called on this object's thread once an outcome is in the mailbox.
+    std::function<void()> OnFinished;
 
 private:
     enum class TStep { Head, LocationHead, Get };
 
+    void Start(const QString& aUrl);
     void Send(TStep aStep, const QUrl& aUrl);
     void On_Reply_MetaDataChanged();
     void On_Reply_ReadyRead();
@@ -73,6 +86,7 @@ private:
     void DropReply();
 
     const std::chrono::milliseconds fTimeLimit;
+    TKyVersionMailbox& fMailbox; // the owner's
     QNetworkAccessManager* fManager = nullptr; // child, made on this object's thread
     QTimer* fTimer = nullptr; // child, made on this object's thread
     QNetworkReply* fReply = nullptr; // the request in flight, if any
@@ -81,18 +95,19 @@ private:
     QUrl fUrl; // the address of the request in flight
     int fRedirects = 0; // followed within the current step
     bool fRunning = false;
-    unsigned fGeneration = 0; // the owner's, of the check running
+    unsigned fGeneration = 0; // the owner's, of the check last started
 };
 
 TKyVersionCheck::TKyVersionCheck(std::chrono::milliseconds aTimeLimit, QObject* aParent)
     : QObject(aParent)
-    , fTransfer(new TKyVersionTransfer(aTimeLimit))
+    , fMailbox(std::make_unique<TKyVersionMailbox>())
+    , fTransfer(new TKyVersionTransfer(aTimeLimit, *fMailbox))
 {
-    fTransfer->OnFinished = [this](unsigned aGeneration, const TKyVersionCheckResult& aResult) {
+    fTransfer->OnFinished = [this] {
         QMetaObject::invokeMethod(
             this,
-            [this, aGeneration, aResult] {
-                On_Transfer_Finished(aGeneration, aResult);
+            [this] {
+                On_Transfer_Finished();
             },
             Qt::QueuedConnection);
     };
@@ -113,25 +128,38 @@ void TKyVersionCheck::Start(const QString& aUrl)
 {
     ++fGeneration;
     fRunning = true;
+    {
+        const std::lock_guard lock(fMailbox->Lock);
+        fMailbox->Url = aUrl;
+        fMailbox->Generation = fGeneration;
+    }
     QMetaObject::invokeMethod(
         fTransfer,
-        [transfer = fTransfer, aUrl, generation = fGeneration] {
-            transfer->Start(aUrl, generation);
+        [transfer = fTransfer] {
+            transfer->On_Owner_Start();
         },
         Qt::QueuedConnection);
 }
 
-void TKyVersionCheck::On_Transfer_Finished(unsigned aGeneration, const TKyVersionCheckResult& aResult)
+void TKyVersionCheck::On_Transfer_Finished()
 {
-    if (aGeneration != fGeneration || !fRunning)
+    std::optional<TKyVersionCheckResult> result;
+    unsigned generation = 0;
+    {
+        const std::lock_guard lock(fMailbox->Lock);
+        result.swap(fMailbox->Result);
+        generation = fMailbox->ResultGeneration;
+    }
+    if (!result || generation != fGeneration || !fRunning)
         return;
     fRunning = false;
     if (OnFinished)
-        OnFinished(aResult);
+        OnFinished(*result);
 }
 
-TKyVersionTransfer::TKyVersionTransfer(std::chrono::milliseconds aTimeLimit)
+TKyVersionTransfer::TKyVersionTransfer(std::chrono::milliseconds aTimeLimit, TKyVersionMailbox& aMailbox)
     : fTimeLimit(aTimeLimit)
+    , fMailbox(aMailbox)
 {
 }
 
@@ -145,7 +173,20 @@ TKyVersionTransfer::~TKyVersionTransfer()
     }
 }
 
-void TKyVersionTransfer::Start(const QString& aUrl, unsigned aGeneration)
+void TKyVersionTransfer::On_Owner_Start()
+{
+    QString url;
+    {
+        const std::lock_guard lock(fMailbox.Lock);
+        if (fMailbox.Generation == fGeneration)
+            return; // a later Start's call already began it
+        url = fMailbox.Url;
+        fGeneration = fMailbox.Generation;
+    }
+    Start(url);
+}
+
+void TKyVersionTransfer::Start(const QString& aUrl)
 {
     if (!fManager) {
         fManager = new QNetworkAccessManager(this);
@@ -156,7 +197,6 @@ void TKyVersionTransfer::Start(const QString& aUrl, unsigned aGeneration)
         connect(fTimer, &QTimer::timeout, this, &TKyVersionTransfer::On_Timer_Timeout);
     }
     DropReply();
-    fGeneration = aGeneration;
     fRunning = true;
     fTimer->start();
     const QUrl url(aUrl, QUrl::StrictMode);
@@ -319,8 +359,13 @@ void TKyVersionTransfer::Finish(TKyVersionCheckResult aResult)
     fRunning = false;
     fTimer->stop();
     fManager->clearConnectionCache(); // the connection closes with each check
+    {
+        const std::lock_guard lock(fMailbox.Lock);
+        fMailbox.Result = std::move(aResult);
+        fMailbox.ResultGeneration = fGeneration;
+    }
     if (OnFinished)
-        OnFinished(fGeneration, aResult);
+        OnFinished();
 }
 
 void TKyVersionTransfer::DropReply()

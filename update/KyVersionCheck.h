@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QObject>
@@ -37,6 +38,7 @@ struct TKyVersionCheckResult {
 };
 
 class TKyVersionTransfer;
+struct TKyVersionMailbox;
 
 class TKyVersionCheck final : public QObject
 {
@@ -54,8 +56,9 @@ public:
     std::function<void(const TKyVersionCheckResult&)> OnFinished;
 
 private:
-    void On_Transfer_Finished(unsigned aGeneration, const TKyVersionCheckResult& aResult);
+    void On_Transfer_Finished();
 
+    std::unique_ptr<TKyVersionMailbox> fMailbox; // shared with fTransfer, which the thread's end deletes first
     QThread fThread; // runs fTransfer's requests
     TKyVersionTransfer* fTransfer; // lives on fThread and is deleted there as it ends
     bool fRunning = false;
