@@ -20,8 +20,9 @@ TEST(FuzzFindingsTest, APictureThatEndsTheFileInAWideSlotIsFound)
 {
     TScratchFolder folder;
     const std::string path = folder.File("Default.vexath");
-    // A 4 x 4 cache whose slots hold 1398 bytes of picture (118 needed), counting one slot that is not there.
-    PutFile(path, {'K', 'y', 'D', 'B', 0, 4, 0, 0, 0, 4, 0, 0, 0, 0x76, 0x05, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    // A 4 x 4 cache of the current version whose slots hold 1398 bytes of picture (118 needed), counting one slot
+    // that is not there.
+    PutFile(path, {'K', 'y', 'D', 'B', 1, 4, 0, 0, 0, 4, 0, 0, 0, 0x76, 0x05, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
     const TKyPicture picture = TestPicture(4, 4, 7);
     const auto found = [&](TKyDBItemList& aList) {
         std::unique_ptr<TKyPicture> back;
