@@ -1,6 +1,7 @@
 // The check against a local server: HEAD, redirects, GET, the parsed reply, the failures and the time limit.
 #include <chrono>
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include "tests/update/TestHttpServer.h"
@@ -196,6 +197,41 @@ TEST(VersionCheck, AReplyPastTheLimitIsRefusedWithoutBeingReadWhole)
         EXPECT_NE(result.Message.find(u"（上限 1 MiB）："), std::u16string::npos);
         EXPECT_TRUE(result.Message.ends_with(server.Url("/v").toStdU16String()));
     }
+}
+
+TEST(VersionCheck, ALaterStartDropsTheRunningCheckAndDestroyingOneEndsItQuietly)
+{
+    TestHttpServer server;
+    TestAnswer silent;
+    silent.Silent = true;
+    server.Answer("/slow", silent);
+    server.Answer("/v", Body(kReply));
+    std::vector<TKyVersionCheckResult> results;
+    {
+        TKyVersionCheck check;
+        check.OnFinished = [&](const TKyVersionCheckResult& aResult) {
+            results.push_back(aResult);
+        };
+        check.Start(server.Url("/slow"));
+        ASSERT_TRUE(WaitUntil([&] {
+            return !server.Requests().empty();
+        }));
+        check.Start(server.Url("/v"));
+        ASSERT_TRUE(WaitUntil([&] {
+            return !check.Running();
+        }));
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_TRUE(results[0].Succeeded);
+        EXPECT_EQ(results[0].Reply.NewVersion, u"5.0.2.0");
+
+        check.Start(server.Url("/slow"));
+        ASSERT_TRUE(WaitUntil([&] {
+            return server.Requests().size() == 4;
+        }));
+    } // destroyed with the request in flight: its thread has ended, and nothing it posted is left to run
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results.size(), 1u);
 }
 
 TEST(VersionCheck, OnlyHttpsOrALoopbackAddressIsAskedAndRedirectsNeverGetLessSafe)
