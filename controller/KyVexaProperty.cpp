@@ -230,8 +230,11 @@ void TVexaProperty::StartLoad(const std::string& aPath, bool aOpening, bool aEls
 void TVexaProperty::On_Vexa_Loaded(const TKyLoadResult& aResult, bool aOpening, bool aElseLast)
 {
     // Only a file whose catalogue is current now becomes the file the next save writes to.
-    if (aResult.Installed && aOpening && VexaFileHistoryList)
+    if (aResult.Installed && aOpening && VexaFileHistoryList) {
         VexaFileHistoryList->AddPath(DecodeFileName(aResult.Path));
+        if (OnFileOpened)
+            OnFileOpened(*this);
+    }
     if (!aResult.Installed && !aResult.Error.empty())
         ShowMessage(aResult.Error);
     if (!aResult.Installed && aElseLast) {

@@ -176,6 +176,8 @@ public:
     std::function<void(TVexaProperty&)> OnListViewSort;
     std::function<void(TVexaProperty&)> OnFileListUpdate; // a catalogue was loaded or scanned
     std::function<void(TVexaProperty&)> OnFileListSearch; // the result list was rebuilt
+    // A catalogue file was opened and is the current file now, first in the recent list (the load is over).
+    std::function<void(TVexaProperty&)> OnFileOpened;
     // Another catalogue replaces the current one right after this: the views let go of its entries now.
     std::function<void(TVexaProperty&)> OnFileListDrop;
     std::function<void(TVexaProperty&)> OnFocusedFileChange;

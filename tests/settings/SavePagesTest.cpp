@@ -194,14 +194,15 @@ TEST_F(SavePagesTest, OpeningAnEntryLoadsItAndMovesItToTheFront)
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         }
+        // The file becomes the current one once it has loaded; the page follows without being opened again.
+        ASSERT_TRUE(WaitFor([&vexa] {
+            return !vexa.Loading();
+        }));
         EXPECT_EQ(HistoryPaths(*fHistory),
                   (std::vector<std::u16string>{savedText, u"/gone/now.vexa", u"/gone/other.vexa"}));
         EXPECT_EQ(page->LActiveFile()->text(), Shown(savedText));
         EXPECT_EQ(ListRows(*list),
                   (std::vector<QString>{QStringLiteral("/gone/now.vexa"), QStringLiteral("/gone/other.vexa")}));
-        ASSERT_TRUE(WaitFor([&vexa] {
-            return !vexa.Loading();
-        }));
         // A file that could not be found would have added the default search folders to the old ones.
         EXPECT_EQ(vexa.Base().RootDirs().Count(), 1);
         EXPECT_GT(vexa.Base().Count(), 0);

@@ -129,7 +129,17 @@ TFrameProperty_Save::TFrameProperty_Save(QWidget* aParent)
 void TFrameProperty_Save::SetVexaProperty(TVexaProperty& aValue)
 {
     fVexaProperty = &aValue;
+    // A file opened from this page becomes current once its load is over, while the page may still show.
+    fVexaProperty->OnFileOpened = [this](TVexaProperty&) {
+        SetValue();
+    };
     SetValue();
+}
+
+TFrameProperty_Save::~TFrameProperty_Save()
+{
+    if (fVexaProperty)
+        fVexaProperty->OnFileOpened = nullptr;
 }
 
 void TFrameProperty_Save::SetValue()

@@ -22,6 +22,7 @@ class TFrameProperty_Save final : public QWidget
 {
 public:
     explicit TFrameProperty_Save(QWidget* aParent = nullptr);
+    ~TFrameProperty_Save() override;
 
     // Keeps the controller (not owned) and fills the page from the current settings.
     void SetVexaProperty(TVexaProperty& aValue);
