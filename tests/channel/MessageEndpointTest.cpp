@@ -24,6 +24,7 @@
 #include "support/KyEventLoop.h"
 #include "support/KyStream.h"
 #include "tests/channel/ChannelTestSupport.h"
+#include "tests/channel/EndpointBacklog.h"
 
 namespace vexa::testing
 {
@@ -168,19 +169,8 @@ TEST_F(MessageEndpointTest, ABusyReceiverWithAFullBacklogIsStillFound)
     TKyMessageEndpoint endpoint;
     ASSERT_TRUE(endpoint.Open(Opticor_EndpointName));
     // Connections nobody accepts, as while the receiver is inside a long request.
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketPath = RuntimeFolder() + "/ep-" + std::to_string(endpoint.Handle()) + ".post";
-    socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    std::vector<int> waiting;
-    for (int i = 0; i < 4096; ++i) {
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            ::close(sock);
-            break;
-        }
-        waiting.push_back(sock);
-    }
+    std::vector<int> waiting =
+        FillEndpointBacklog(RuntimeFolder() + "/ep-" + std::to_string(endpoint.Handle()) + ".post");
     ASSERT_LT(waiting.size(), 4096u); // the backlog is full now
     EXPECT_EQ(KyFindEndpoint(Opticor_EndpointName), endpoint.Handle()); // and finding it does not block
     for (const int sock : waiting)
@@ -401,19 +391,8 @@ TEST_F(MessageEndpointTest, ASendToAReceiverThatNeverHandlesItGivesUp)
     EXPECT_FALSE(self.Send(silent.Handle(), Message(FM_THUMBNAIL), 100ms));
 
     // A full backlog: posts fail at once, sends after their wait, and the receiver is still found alive.
-    std::vector<int> waiting;
-    const std::string socketPath = RuntimeFolder() + "/ep-" + std::to_string(silent.Handle()) + ".send";
-    for (int i = 0; i < 4096; ++i) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            ::close(sock);
-            break;
-        }
-        waiting.push_back(sock);
-    }
+    std::vector<int> waiting =
+        FillEndpointBacklog(RuntimeFolder() + "/ep-" + std::to_string(silent.Handle()) + ".send");
     ASSERT_LT(waiting.size(), 4096u);
     EXPECT_FALSE(KySendMessage(silent.Handle(), Message(FM_THUMBNAIL), 100ms));
     EXPECT_TRUE(KyEndpointAlive(silent.Handle()));

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "channel/KyEndpointLoopHook.h"
@@ -17,6 +15,7 @@
 #include "channel/KyVexaResource.h"
 #include "support/KyEventLoop.h"
 #include "support/KyUnicode.h"
+#include "tests/channel/EndpointBacklog.h"
 #include "tests/thumbnails/CacheTestSupport.h"
 #include "tests/thumbnails/ThumbnailTestSupport.h"
 #include "thumbnails/KyThumbnailDB.h"
@@ -565,18 +564,7 @@ TEST_F(ThumbnailClientTest, WaitsGoThroughTheEventLoopWithoutHoldingTheRegion)
         }
         std::vector<int> waiting;
         if (item.BacklogFull) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const std::string path = RuntimeFolder() + "/ep-" + std::to_string(fServer->Handle()) + ".post";
-            path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-            for (int i = 0; i < 4096; ++i) {
-                const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-                if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-                    ::close(sock);
-                    break;
-                }
-                waiting.push_back(sock);
-            }
+            waiting = FillEndpointBacklog(RuntimeFolder() + "/ep-" + std::to_string(fServer->Handle()) + ".post");
             ASSERT_LT(waiting.size(), 4096u);
         }
         TKyFile& file = Entry(u"a.jpg");
