@@ -69,6 +69,26 @@ TVexaProperty::~TVexaProperty()
         fThumbnailDB->OnRequest = nullptr;
 }
 
+void TVexaProperty::Wire(const TVexaPropertyParts& aParts)
+{
+    FrameControlPanel = aParts.FrameControlPanel;
+    SetListViewColumn(aParts.ListViewColumn);
+    SetVexaPopup(aParts.VexaPopup);
+    CommandOptionList = aParts.CommandOptionList;
+    SetVexa(aParts.Vexa);
+    VexaFileHistoryList = aParts.VexaFileHistoryList;
+    SetCommand(aParts.Command);
+    FileList = aParts.FileList;
+    History = aParts.History;
+    VexaCommand = aParts.VexaCommand;
+    SetListView(aParts.ListView);
+    TreeView = aParts.TreeView;
+    ImageList_SmallIcon = aParts.ImageList_SmallIcon;
+    ImageList_LargeIcon = aParts.ImageList_LargeIcon;
+    SetThumbnailDB(aParts.ThumbnailDB);
+    SetStatusBar(aParts.StatusBar);
+}
+
 void TVexaProperty::SetListViewColumn(TKyColumnList* aValue)
 {
     fListViewColumn = aValue;

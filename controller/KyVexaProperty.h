@@ -47,6 +47,26 @@ struct TKyFileDialogRequest {
     std::string InitialPath; // bytes; folder and file name the dialog starts with; empty: the user's data folder
 };
 
+// Everything the controller works with, made by the main window before it (and by tests as the window does).
+struct TVexaPropertyParts {
+    TFrameControlPanel* FrameControlPanel = nullptr;
+    TKyColumnList* ListViewColumn = nullptr;
+    TVexaPopup* VexaPopup = nullptr;
+    TKyKeyValueList* CommandOptionList = nullptr;
+    TVexa* Vexa = nullptr;
+    TKyFileHistoryList* VexaFileHistoryList = nullptr;
+    TKyCommand* Command = nullptr;
+    TKyFileList* FileList = nullptr;
+    TKyVexaSearchHistory* History = nullptr;
+    TKyVexaCommand* VexaCommand = nullptr;
+    TKyListView* ListView = nullptr;
+    TKyDirTreeView* TreeView = nullptr;
+    TKyImageListIcon* ImageList_SmallIcon = nullptr;
+    TKyImageListIcon* ImageList_LargeIcon = nullptr;
+    TKyThumbnailDB* ThumbnailDB = nullptr; // none when the thumbnail channel could not be opened
+    TKyStatusBar* StatusBar = nullptr;
+};
+
 // The one object that ties the program's working state together: it carries out the user's commands (open, save
 // and reload the catalogue, search, browse a folder, sort, change the view style, the result limit and the
 // thumbnail size, open entries), keeps the toolbar, the sort submenus and the status bar in step, and owns the
@@ -61,7 +81,10 @@ public:
     TVexaProperty(const TVexaProperty&) = delete;
     TVexaProperty& operator=(const TVexaProperty&) = delete;
 
-    // Wiring, in this order, by the main window.
+    // Wires every part in the order the members below need; the one way the window and its tests wire it.
+    void Wire(const TVexaPropertyParts& aParts);
+
+    // Wiring, in this order (Wire does it all).
     TFrameControlPanel* FrameControlPanel = nullptr;
     void SetListViewColumn(TKyColumnList* aValue);
     void SetVexaPopup(TVexaPopup* aValue);

@@ -33,23 +33,22 @@ TControllerWorld::TControllerWorld(TKyFileSystem& aFileSystem, TKyMainThreadDisp
     LargeIcons.SetIconSize(150, 150);
     TreeView->SetImages(&SmallIcons);
 
-    // The main window's order.
-    Controller.FrameControlPanel = ControlPanel;
-    Controller.SetListViewColumn(&Columns);
-    Controller.SetVexaPopup(&Popup);
-    Controller.CommandOptionList = &CommandOptionList;
-    Controller.SetVexa(&Vexa);
-    Controller.VexaFileHistoryList = &FileHistory;
-    Controller.SetCommand(&Command);
-    Controller.FileList = &FileList;
-    Controller.History = &History;
-    Controller.VexaCommand = &VexaCommand;
-    Controller.SetListView(ListView);
-    Controller.TreeView = TreeView;
-    Controller.ImageList_SmallIcon = &SmallIcons;
-    Controller.ImageList_LargeIcon = &LargeIcons;
-    Controller.SetThumbnailDB(&ThumbnailDB);
-    Controller.SetStatusBar(StatusBar);
+    Controller.Wire({.FrameControlPanel = ControlPanel,
+                     .ListViewColumn = &Columns,
+                     .VexaPopup = &Popup,
+                     .CommandOptionList = &CommandOptionList,
+                     .Vexa = &Vexa,
+                     .VexaFileHistoryList = &FileHistory,
+                     .Command = &Command,
+                     .FileList = &FileList,
+                     .History = &History,
+                     .VexaCommand = &VexaCommand,
+                     .ListView = ListView,
+                     .TreeView = TreeView,
+                     .ImageList_SmallIcon = &SmallIcons,
+                     .ImageList_LargeIcon = &LargeIcons,
+                     .ThumbnailDB = &ThumbnailDB,
+                     .StatusBar = StatusBar});
 
     Controller.OnFileListSearch = [this](TVexaProperty& aSender) {
         ++Searches;

@@ -117,22 +117,22 @@ ResultListFixture::ResultListFixture()
 
     fProperty = std::make_unique<TVexaProperty>(&fMainForm);
     TVexaProperty& property = *fProperty;
-    property.FrameControlPanel = fFrameControlPanel;
-    property.SetListViewColumn(fColumns.get());
-    property.SetVexaPopup(fVexaPopup.get());
-    property.CommandOptionList = fCommandOptionList.get();
-    property.SetVexa(fVexa.get());
-    property.VexaFileHistoryList = fFileHistory.get();
-    property.SetCommand(fCommand.get());
-    property.FileList = fFileList.get();
-    property.History = fHistory.get();
-    property.VexaCommand = fVexaCommand.get();
-    property.SetListView(fListView);
-    property.TreeView = fTreeView;
-    property.ImageList_SmallIcon = fSmallIcons.get();
-    property.ImageList_LargeIcon = fLargeIcons.get();
-    property.SetThumbnailDB(fThumbnailDB.get());
-    property.SetStatusBar(fStatusBar);
+    property.Wire({.FrameControlPanel = fFrameControlPanel,
+                   .ListViewColumn = fColumns.get(),
+                   .VexaPopup = fVexaPopup.get(),
+                   .CommandOptionList = fCommandOptionList.get(),
+                   .Vexa = fVexa.get(),
+                   .VexaFileHistoryList = fFileHistory.get(),
+                   .Command = fCommand.get(),
+                   .FileList = fFileList.get(),
+                   .History = fHistory.get(),
+                   .VexaCommand = fVexaCommand.get(),
+                   .ListView = fListView,
+                   .TreeView = fTreeView,
+                   .ImageList_SmallIcon = fSmallIcons.get(),
+                   .ImageList_LargeIcon = fLargeIcons.get(),
+                   .ThumbnailDB = fThumbnailDB.get(),
+                   .StatusBar = fStatusBar});
     property.OnAskYesNo = [](const std::u16string&, const std::u16string&) {
         return false;
     };

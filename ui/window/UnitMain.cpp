@@ -233,22 +233,22 @@ void TVexaFormMain::InitProperty()
 {
     fVexaProperty = std::make_unique<TVexaProperty>(this);
     TVexaProperty& property = *fVexaProperty;
-    property.FrameControlPanel = fFrameControlPanel;
-    property.SetListViewColumn(fListViewColumn.get());
-    property.SetVexaPopup(fVexaPopup.get());
-    property.CommandOptionList = fCommandOptionList.get();
-    property.SetVexa(fVexa.get());
-    property.VexaFileHistoryList = fVexaFileHistoryList.get();
-    property.SetCommand(fCommand.get());
-    property.FileList = fFileList.get();
-    property.History = fHistory.get();
-    property.VexaCommand = fVexaCommand.get();
-    property.SetListView(fListView);
-    property.TreeView = fTreeView;
-    property.ImageList_SmallIcon = fImageList_SmallIcon.get();
-    property.ImageList_LargeIcon = fImageList_LargeIcon.get();
-    property.SetThumbnailDB(fThumbnailDB.get());
-    property.SetStatusBar(fStatusBar);
+    property.Wire({.FrameControlPanel = fFrameControlPanel,
+                   .ListViewColumn = fListViewColumn.get(),
+                   .VexaPopup = fVexaPopup.get(),
+                   .CommandOptionList = fCommandOptionList.get(),
+                   .Vexa = fVexa.get(),
+                   .VexaFileHistoryList = fVexaFileHistoryList.get(),
+                   .Command = fCommand.get(),
+                   .FileList = fFileList.get(),
+                   .History = fHistory.get(),
+                   .VexaCommand = fVexaCommand.get(),
+                   .ListView = fListView,
+                   .TreeView = fTreeView,
+                   .ImageList_SmallIcon = fImageList_SmallIcon.get(),
+                   .ImageList_LargeIcon = fImageList_LargeIcon.get(),
+                   .ThumbnailDB = fThumbnailDB.get(),
+                   .StatusBar = fStatusBar});
     property.OnFileListUpdate = [this](TVexaProperty&) {
         On_FileListUpdate();
     };
