@@ -237,8 +237,8 @@ TEST(ColumnList, DamagedStreamsAreRefusedAndTheLayoutKept)
         miscounted.insert(miscounted.end(), 8, 0);
         cases.push_back({"alignments counted wrong", miscounted});
     }
-    Bytes unknownAlignment = good;
-    unknownAlignment.back() = 3;
+    Bytes unknownAlignment(good.begin(), good.end() - 1); // the last column's alignment byte becomes 3
+    unknownAlignment.push_back(3);
     cases.push_back({"unknown alignment", unknownAlignment});
     for (const std::int32_t id : {-1, 9, 1000}) {
         Bytes unknown;
